@@ -1,0 +1,14 @@
+#pragma once
+
+// The game's eight MP2 sounds: voices from espeak-ng shaped with sox, effects synthesized.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SoundFile {
+    std::string name; // "news.mp2"
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<SoundFile> make_sounds();

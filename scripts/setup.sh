@@ -1,0 +1,40 @@
+# Shared by ./play and ./test: installs what is missing and builds into build/.
+# Sourced, not run.
+
+ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+ZODI_BUILD=$ZODI_ROOT/build
+
+# Debian 12 packages: compiler and build tools, the libraries, the data tools and fonts, and
+# what the tests drive the game with.
+ZODI_PACKAGES=(
+    build-essential cmake pkg-config git python3
+    liballegro4-dev libsdl2-dev libmpg123-dev libopenmpt-dev libfreetype-dev
+    libgtest-dev libbenchmark-dev
+    twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
+    xvfb xauth xdotool x11-utils imagemagick
+    clang libclang-rt-14-dev
+)
+
+zodi_install_packages() {
+    local missing=()
+    local package
+    for package in "${ZODI_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# zodi_build <build folder> [cmake options...]
+zodi_build() {
+    local folder=$1
+    shift
+    cmake -S "$ZODI_ROOT" -B "$folder" "$@" >/dev/null
+    cmake --build "$folder" -j "$(nproc)"
+}

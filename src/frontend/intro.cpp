@@ -1,0 +1,167 @@
+#include "frontend/frontend.h"
+#include "frontend/intro_rules.h"
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/loaders.h"
+#include "shell/sound.h"
+
+#include <allegro.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+constexpr int starfield_count = 2;
+constexpr int black = 0;
+constexpr int white_level = 255;
+
+// Second phase: a dark grey of levels 20 to 59 behind the speaker.
+constexpr int speaker_grey_start = 20;
+constexpr int speaker_grey_range = 40;
+// The speaker and the head are drawn on every other screen row.
+constexpr int interlace = 2;
+constexpr int head_x = 435;
+constexpr int head_y = 120;
+
+// The starfield jitter: drawn every first-phase frame; most frames 0, else -1 or 0.
+constexpr int jitter_roll = 100;
+constexpr int jitter_calm_below = 90; // a roll of this or less gives 0
+constexpr int jitter_spread = 2;
+
+// Closing effect: a white band closing in from top and bottom, then a line shrinking from both
+// ends to the middle column.
+constexpr int screen_middle_row = screen_height / 2;
+constexpr int screen_middle_column = screen_width / 2;
+constexpr int band_step = 8;
+constexpr int band_last = screen_middle_row - 1;
+constexpr int line_step = 6;
+constexpr int line_last = screen_middle_column - 1;
+constexpr int column_rest_ms = 10;
+constexpr int black_rest_ms = 300;
+
+int starfield_jitter() {
+    if (std::rand() % jitter_roll <= jitter_calm_below)
+        return 0;
+    return std::rand() % jitter_spread - 1;
+}
+
+void draw_starfield(BITMAP *starfield, int background_offset) {
+    rectfill(backbuffer, 0, screen_height - background_offset, screen_width, screen_height, black);
+    blit(starfield, backbuffer, 0, background_offset, 0, 0, screen_width, screen_height);
+}
+
+void draw_formation(BITMAP *ufo_picture, const Formation &formation) {
+    if (!formation_visible(formation))
+        return;
+    for (int row = 1; row <= formation_rows; ++row) {
+        for (int column = 0; column < row; ++column) {
+            const ScreenPoint at = formation_ufo_position(formation, row, column);
+            masked_stretch_blit(ufo_picture, backbuffer, 0, 0, ufo_picture->w, ufo_picture->h, at.x,
+                                at.y, formation.ufo_width, formation.ufo_height);
+        }
+    }
+}
+
+// Copies `picture` onto every other row of backbuffer from (x, y).
+void draw_interlaced(BITMAP *picture, int x, int y, int width) {
+    for (int row = 0; row < picture->h; ++row)
+        blit(picture, backbuffer, 0, row, x, y + interlace * row, width, 1);
+}
+
+void play_closing_effect() {
+    const int white = makecol(white_level, white_level, white_level);
+    for (int i = 0; i <= band_last; i += band_step) {
+        clear_to_color(backbuffer, black);
+        rectfill(backbuffer, 0, i, screen_width, screen_height - i, white);
+        present_frame();
+    }
+    clear_to_color(backbuffer, black);
+    for (int i = 0; i <= line_last; i += line_step) {
+        hline(backbuffer, 0, screen_middle_row, screen_width, black);
+        hline(backbuffer, i, screen_middle_row, screen_width - i, white);
+        present_frame();
+    }
+    clear_to_color(backbuffer, black);
+    vline(backbuffer, screen_middle_column, 0, screen_height, white);
+    present_frame();
+    rest(column_rest_ms);
+    clear_to_color(backbuffer, black);
+    present_frame();
+    rest(black_rest_ms);
+}
+} // namespace
+
+void run_intro() {
+    SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
+    SampleHandle news_sample(load_sample("news.mp2"));
+
+    int uhuhuhu_channel = -1;
+    int news_channel = -1;
+    bool uhuhuhu_started = false;
+    int starfield_index = 0;
+    int background_offset = 0;
+
+    std::array<BitmapHandle, starfield_count> starfield_pictures;
+    starfield_pictures[0].reset(load_gfx("starfield.tga"));
+    starfield_pictures[1].reset(load_gfx("starfield1.tga"));
+    BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
+    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
+    BitmapHandle head_picture(load_gfx("head.tga"));
+    ticks = 0;
+
+    // Every tick test reads the clock afresh.
+    bool ended_by_key = false;
+    for (;;) {
+        // A waiting key ends the intro before anything is drawn (and stays in the buffer).
+        if (keypressed()) {
+            ended_by_key = true;
+            break;
+        }
+        if (in_second_phase(ticks)) {
+            if (intro_time_up(ticks))
+                break;
+            // The news sound, tried again every frame until it gets a channel.
+            if (news_channel == -1)
+                news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
+            // Flickering grey, the speaker on every other row, the flashing head.
+            const int level = std::rand() % speaker_grey_range + speaker_grey_start;
+            clear_to_color(backbuffer, makecol(level, level, level));
+            draw_interlaced(speaker_picture.get(), 0, 0, screen_width);
+            if (head_shown(ticks))
+                draw_interlaced(head_picture.get(), head_x, head_y, head_picture->w);
+        } else {
+            // A random draw that nothing reads, kept so that every later rand() stays the same.
+            starfield_jitter();
+            draw_starfield(starfield_pictures[starfield_index].get(), background_offset);
+            starfield_index = next_starfield_index(ticks);
+            // The first sound is tried once only.
+            if (uhuhuhu_due(uhuhuhu_started, ticks)) {
+                uhuhuhu_channel = FSOUND_PlaySound(FSOUND_FREE, uhuhuhu_sample.get());
+                uhuhuhu_started = true;
+            }
+            const int32_t now = ticks;
+            const bool formation_drawn = formation_shown(now);
+            if (formation_drawn)
+                draw_formation(ufo_picture.get(),
+                               formation_at(formation_step(now), ufo_picture->w, ufo_picture->h));
+            background_offset = next_background_offset(background_offset, formation_drawn);
+        }
+        present_frame_on_retrace();
+    }
+
+    if (ended_by_key) {
+        if (uhuhuhu_channel != -1)
+            FSOUND_StopSound(uhuhuhu_channel);
+        if (news_channel != -1)
+            FSOUND_StopSound(news_channel);
+    }
+    play_closing_effect();
+
+    starfield_pictures[0].reset();
+    starfield_pictures[1].reset();
+    uhuhuhu_sample.reset();
+    news_sample.reset();
+    ufo_picture.reset();
+    speaker_picture.reset();
+    head_picture.reset();
+}

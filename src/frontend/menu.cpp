@@ -1,0 +1,114 @@
+#include "frontend/frontend.h"
+#include "frontend/menu_rules.h"
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/loaders.h"
+#include "shell/sound.h"
+
+#include <allegro.h>
+
+#include <array>
+#include <cstdlib>
+
+namespace {
+constexpr std::array<const char *, menu_item_count> menu_items = {
+    "Zodi Vod Odido",
+    "Watch Intro",
+    "Credits",
+    "Exit",
+};
+
+// The flickering background: grey levels 32 to 37.
+constexpr int background_start_level = 32;
+constexpr int background_level_range = 6;
+constexpr int captions_centre_x = 320;
+constexpr int font_own_colours = -1; // text colour that keeps the font's colours
+constexpr int left_button_bit = 1;
+
+// Entries of "zombie.fnt".
+constexpr int font_main_entry = 0;
+constexpr int font_alt_entry = 1;
+constexpr int zombie_font_count = 2;
+
+int random_background_grey() {
+    const int level = std::rand() % background_level_range + background_start_level;
+    return makecol(level, level, level);
+}
+
+void draw_captions(FONT *font_main, FONT *font_alt, int highlighted) {
+    for (int item = 0; item < menu_item_count; ++item) {
+        const bool lit = item == highlighted;
+        textout_centre(backbuffer, lit ? font_main : font_alt, menu_items[item], captions_centre_x,
+                       caption_y(item, lit), font_own_colours);
+    }
+}
+} // namespace
+
+MenuChoice run_menu() {
+    SampleHandle tune(load_loop_sample("menu.mp2"));
+    SampleHandle selection_sound(load_sample("menusel.mp2"));
+
+    int hovered_item = 0;
+    MenuButton button;
+    bool menu_running = true;
+    int background_grey =
+        makecol(background_start_level, background_start_level, background_start_level);
+    bool new_grey_due = false;
+
+    BitmapHandle menu_picture(load_gfx("menu.tga"));
+    BitmapHandle pointer_picture(load_gfx("cursor.tga"));
+    DatafileHandle fonts(load_font_file("zombie.fnt", zombie_font_count));
+    FONT *font_main = static_cast<FONT *>(fonts.get()[font_main_entry].dat);
+    FONT *font_alt = static_cast<FONT *>(fonts.get()[font_alt_entry].dat);
+
+    // The key that ended the screen before is not meant for the menu.
+    clear_keybuf();
+    const int tune_channel = FSOUND_PlaySound(FSOUND_FREE, tune.get());
+    ticks = 0;
+
+    while (menu_running) {
+        // The grey marked by the flicker clock last frame.
+        if (new_grey_due) {
+            background_grey = random_background_grey();
+            new_grey_due = false;
+        }
+        clear_to_color(backbuffer, background_grey);
+        masked_blit(menu_picture.get(), backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+        // Captions, lit by last frame's hit test.
+        draw_captions(font_main, font_alt, highlighted_caption(button.pressed_item, hovered_item));
+        // The pointer, its hot spot at the top-left pixel.
+        const int pointer_x = mouse_x;
+        const int pointer_y = mouse_y;
+        masked_blit(pointer_picture.get(), backbuffer, 0, 0, pointer_x, pointer_y,
+                    pointer_picture->w, pointer_picture->h);
+
+        // Hit test; every change of the hovered caption sounds.
+        const int under_pointer = caption_at(pointer_x, pointer_y);
+        if (under_pointer != hovered_item)
+            FSOUND_PlaySound(FSOUND_FREE, selection_sound.get());
+        hovered_item = under_pointer;
+
+        // Flicker clock.
+        if (ticks > flicker_ticks) {
+            ticks = 0;
+            new_grey_due = true;
+        }
+
+        present_frame();
+
+        // A waiting key ends the menu (and stays in the buffer); so does a release that
+        // completes a choice.
+        menu_running = !keypressed();
+        if (follow_left_button(button, (mouse_b & left_button_bit) != 0, hovered_item))
+            menu_running = false;
+    }
+
+    const MenuChoice result = menu_result(key[KEY_ESC] != 0, hovered_item);
+    FSOUND_StopSound(tune_channel);
+    menu_picture.reset();
+    pointer_picture.reset();
+    tune.reset();
+    selection_sound.reset();
+    fonts.reset();
+    return result;
+}

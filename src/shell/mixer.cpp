@@ -1,0 +1,75 @@
+#include "shell/sound_internal.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Adds `frames` frames of a voice to the stereo sums, moving it on; frees it at the end of a
+// one-shot sample.
+void add_voice(Voice *voice, int32_t *sums, int frames) {
+    const FSOUND_SAMPLE *sample = voice->sample;
+    const size_t length = sample->frame_count();
+    const int16_t *data = sample->data.data();
+    int done = 0;
+    while (done < frames) {
+        if (voice->position >= length) {
+            if (!sample->loop || length == 0) {
+                voice->sample = nullptr;
+                voice->position = 0;
+                return;
+            }
+            voice->position = 0;
+        }
+        const int count = static_cast<int>(
+            std::min<size_t>(length - voice->position, static_cast<size_t>(frames - done)));
+        int32_t *sum = sums + 2 * done;
+        if (sample->channels == 2) {
+            const int16_t *from = data + 2 * voice->position;
+            for (int i = 0; i < 2 * count; ++i)
+                sum[i] += from[i];
+        } else {
+            const int16_t *from = data + voice->position;
+            for (int i = 0; i < count; ++i) {
+                sum[2 * i] += from[i];
+                sum[2 * i + 1] += from[i];
+            }
+        }
+        done += count;
+        voice->position += count;
+    }
+    // A one-shot sample that ended exactly here frees its channel now, not a buffer later.
+    if (voice->position >= length && !sample->loop) {
+        voice->sample = nullptr;
+        voice->position = 0;
+    }
+}
+
+int16_t clip(int32_t value) {
+    return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+} // namespace
+
+void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *song,
+                int song_volume, int16_t *out, int frame_count) {
+    // 64 voices at full scale times 255 plus a song stays far inside 32 bits.
+    static_assert(int64_t{max_channels + 1} * 32768 * max_volume < INT32_MAX);
+    for (int start = 0; start < frame_count; start += mix_chunk_frames) {
+        const int frames = std::min(mix_chunk_frames, frame_count - start);
+        std::array<int32_t, 2 * mix_chunk_frames> sums{};
+        for (int v = 0; v < voice_count; ++v) {
+            if (voices[v].sample)
+                add_voice(&voices[v], sums.data(), frames);
+        }
+        int16_t *to = out + 2 * start;
+        if (song) {
+            const int16_t *from = song + 2 * start;
+            for (int i = 0; i < 2 * frames; ++i)
+                to[i] = clip((sums[i] * sfx_volume + from[i] * song_volume) / max_volume);
+        } else {
+            for (int i = 0; i < 2 * frames; ++i)
+                to[i] = clip(sums[i] * sfx_volume / max_volume);
+        }
+    }
+}

@@ -1,0 +1,311 @@
+#include "shell/sound.h"
+#include "shell/sound_internal.h"
+
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+// A channel handle keeps the channel's slot in its low bits and, above them, how many sounds
+// that slot has started, so that a handle names one sound and not whatever plays there later.
+constexpr int handle_slot_bits = 6;
+static_assert(1 << handle_slot_bits == max_channels);
+constexpr int handle_slot_mask = max_channels - 1;
+// Sounds counted per slot before the count starts again at 0; handles stay non-negative.
+constexpr int generation_limit = INT32_MAX >> handle_slot_bits;
+// Frames of S16 stereo that the device asks for at a time: about 23 ms.
+constexpr Uint16 device_buffer_frames = 1024;
+// Largest files that the loaders take in, in bytes.
+constexpr size_t max_sample_file_size = size_t{16} << 20;
+constexpr size_t max_song_file_size = size_t{64} << 20;
+
+// What the mixer touches, guarded by mix_lock. The audio thread holds the lock for one whole
+// device buffer; the main thread only for a change of state. Nothing here has a destructor,
+// so the process can end while the device still plays: the exit hook closes it first.
+std::mutex mix_lock;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+std::array<Voice, max_channels> voices;
+int channel_count = 0; // the software channels in use; 0 until the library starts
+int sfx_volume = max_volume;
+FMUSIC_MODULE *playing_song = nullptr;                 // one song plays at a time
+std::array<int16_t, 2 * mix_chunk_frames> song_frames; // the song's piece of the mix
+uint64_t frames_mixed = 0;
+
+// Main thread only.
+std::array<int, max_channels> generations; // sounds started by each slot
+SDL_AudioDeviceID device = 0;              // 0: no device (not started, or capturing)
+bool running = false;
+bool exit_hook_entered = false;
+int last_error = FMOD_ERR_NONE;
+
+// Fills `frames` frames of S16 stereo with everything that plays. Under mix_lock.
+void mix_locked(int16_t *out, int frames) {
+    for (int start = 0; start < frames; start += mix_chunk_frames) {
+        const int count = std::min(mix_chunk_frames, frames - start);
+        const int16_t *song = nullptr;
+        int song_volume = 0;
+        if (playing_song) {
+            render_song(playing_song->module, song_frames.data(), count);
+            song = song_frames.data();
+            song_volume = playing_song->volume;
+        }
+        mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, out + 2 * start,
+                   count);
+    }
+    frames_mixed += static_cast<uint64_t>(frames);
+}
+
+void audio_callback(void *, Uint8 *stream, int length) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    mix_locked(reinterpret_cast<int16_t *>(stream),
+               length / (2 * static_cast<int>(sizeof(int16_t))));
+}
+
+void close_device() {
+    if (device == 0)
+        return;
+    // Returns once the audio thread has stopped for good.
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// The game never closes the library; at exit the device stops before anything goes away.
+void close_device_at_exit() {
+    close_device();
+}
+
+int fail(int error) {
+    last_error = error;
+    return 0;
+}
+
+// The checks that FSOUND_Init and sound_open_capture share.
+bool can_start(int rate, int channels) {
+    if (running) {
+        last_error = FMOD_ERR_BUSY;
+        return false;
+    }
+    if (rate != output_rate || channels < 1 || channels > max_channels) {
+        last_error = FMOD_ERR_INVALID_PARAM;
+        return false;
+    }
+    return true;
+}
+
+void start_channels(int channels) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    voices.fill(Voice{});
+    generations.fill(0);
+    channel_count = channels;
+    frames_mixed = 0;
+    running = true;
+}
+
+void stop_song(FMUSIC_MODULE *song) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    if (playing_song == song)
+        playing_song = nullptr;
+}
+
+} // namespace
+
+int FSOUND_Init(int rate, int channels, unsigned) {
+    // The focus flag needs nothing: the output never depends on a window.
+    if (!can_start(rate, channels))
+        return 0;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return fail(FMOD_ERR_INIT);
+    SDL_AudioSpec wanted{};
+    wanted.freq = output_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = device_buffer_frames;
+    wanted.callback = audio_callback;
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return fail(FMOD_ERR_INIT);
+    }
+    if (!exit_hook_entered) {
+        std::atexit(close_device_at_exit);
+        exit_hook_entered = true;
+    }
+    start_channels(channels);
+    SDL_PauseAudioDevice(device, 0);
+    return 1;
+}
+
+int FSOUND_GetError() {
+    return last_error;
+}
+
+void FSOUND_SetSFXMasterVolume(int volume) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    sfx_volume = std::clamp(volume, 0, max_volume);
+}
+
+FSOUND_SAMPLE *FSOUND_Sample_Load(int index, const char *name, unsigned mode, int length) {
+    const bool both_widths = (mode & FSOUND_8BITS) && (mode & FSOUND_16BITS);
+    const bool both_loops = (mode & FSOUND_LOOP_OFF) && (mode & FSOUND_LOOP_NORMAL);
+    if (index != FSOUND_FREE || !name || length != 0 || both_widths || both_loops) {
+        last_error = FMOD_ERR_INVALID_PARAM;
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    int error = FMOD_ERR_NONE;
+    if (!read_sound_file(name, max_sample_file_size, &bytes, &error)) {
+        last_error = error;
+        return nullptr;
+    }
+    FSOUND_SAMPLE *sample = decode_sample(bytes.data(), bytes.size(), mode, &error);
+    if (!sample)
+        last_error = error;
+    return sample;
+}
+
+void FSOUND_Sample_Free(FSOUND_SAMPLE *sample) {
+    if (!sample)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(mix_lock);
+        for (Voice &voice : voices) {
+            if (voice.sample == sample)
+                voice = Voice{};
+        }
+    }
+    delete sample;
+}
+
+int FSOUND_PlaySound(int channel, FSOUND_SAMPLE *sample) {
+    if (!running) {
+        last_error = FMOD_ERR_UNINITIALIZED;
+        return -1;
+    }
+    if (channel != FSOUND_FREE || !sample) {
+        last_error = FMOD_ERR_INVALID_PARAM;
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(mix_lock);
+    for (int slot = 0; slot < channel_count; ++slot) {
+        if (voices[slot].sample)
+            continue;
+        const int generation = generations[slot] == generation_limit ? 0 : generations[slot] + 1;
+        generations[slot] = generation;
+        voices[slot] = Voice{sample, 0};
+        return generation << handle_slot_bits | slot;
+    }
+    last_error = FMOD_ERR_CHANNEL_ALLOC;
+    return -1;
+}
+
+bool FSOUND_StopSound(int channel) {
+    if (channel < 0)
+        return false;
+    const int slot = channel & handle_slot_mask;
+    const int generation = channel >> handle_slot_bits;
+    std::lock_guard<std::mutex> hold(mix_lock);
+    if (slot >= channel_count || !voices[slot].sample || generations[slot] != generation)
+        return false;
+    voices[slot] = Voice{};
+    return true;
+}
+
+FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
+    if (!name) {
+        last_error = FMOD_ERR_INVALID_PARAM;
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    int error = FMOD_ERR_NONE;
+    if (!read_sound_file(name, max_song_file_size, &bytes, &error)) {
+        last_error = error;
+        return nullptr;
+    }
+    openmpt_module *module = open_module(bytes);
+    if (!module) {
+        last_error = FMOD_ERR_FILE_FORMAT;
+        return nullptr;
+    }
+    auto *song = new (std::nothrow) FMUSIC_MODULE;
+    if (!song) {
+        openmpt_module_destroy(module);
+        last_error = FMOD_ERR_MEMORY;
+        return nullptr;
+    }
+    song->module = module;
+    return song;
+}
+
+bool FMUSIC_PlaySong(FMUSIC_MODULE *song) {
+    if (!song)
+        return false;
+    if (!running) {
+        last_error = FMOD_ERR_UNINITIALIZED;
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(mix_lock);
+    openmpt_module_set_position_seconds(song->module, 0.0);
+    playing_song = song;
+    return true;
+}
+
+bool FMUSIC_SetMasterVolume(FMUSIC_MODULE *song, int volume) {
+    if (!song)
+        return false;
+    std::lock_guard<std::mutex> hold(mix_lock);
+    song->volume = std::clamp(volume, 0, max_volume);
+    return true;
+}
+
+bool FMUSIC_StopSong(FMUSIC_MODULE *song) {
+    if (!song)
+        return false;
+    stop_song(song);
+    return true;
+}
+
+bool FMUSIC_FreeSong(FMUSIC_MODULE *song) {
+    if (!song)
+        return false;
+    stop_song(song);
+    openmpt_module_destroy(song->module);
+    delete song;
+    return true;
+}
+
+int sound_open_capture(int channels) {
+    if (!can_start(output_rate, channels))
+        return 0;
+    start_channels(channels);
+    return 1;
+}
+
+void sound_capture(int16_t *out, int frames) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    mix_locked(out, frames);
+}
+
+void sound_close() {
+    close_device();
+    std::lock_guard<std::mutex> hold(mix_lock);
+    voices.fill(Voice{});
+    channel_count = 0;
+    sfx_volume = max_volume;
+    playing_song = nullptr;
+    frames_mixed = 0;
+    running = false;
+}
+
+uint64_t sound_frames_mixed() {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    return frames_mixed;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+// The game's sound library: one-shot and looping samples on 32 software channels, and
+// tracker songs. Every call comes from the main thread; the mixing runs on the audio
+// device's own thread, so started sounds and songs play on by themselves.
+
+struct FSOUND_SAMPLE;
+struct FMUSIC_MODULE;
+
+// Channel or sample slot argument: take any free one.
+constexpr int FSOUND_FREE = -1;
+
+// FSOUND_Init flags: keep playing when the window loses focus.
+constexpr unsigned FSOUND_INIT_GLOBALFOCUS = 0x02;
+
+// FSOUND_Sample_Load mode bits.
+constexpr unsigned FSOUND_LOOP_OFF = 0x01;    // plays once
+constexpr unsigned FSOUND_LOOP_NORMAL = 0x02; // forward loop until stopped
+constexpr unsigned FSOUND_8BITS = 0x08;
+constexpr unsigned FSOUND_16BITS = 0x10;
+constexpr unsigned FSOUND_MONO = 0x20;
+constexpr unsigned FSOUND_SIGNED = 0x100;
+
+// Error codes given by FSOUND_GetError.
+enum FSOUND_ERRORS {
+    FMOD_ERR_NONE = 0,
+    FMOD_ERR_BUSY = 1,
+    FMOD_ERR_UNINITIALIZED = 2,
+    FMOD_ERR_INIT = 3,
+    FMOD_ERR_ALLOCATED = 4,
+    FMOD_ERR_PLAY = 5,
+    FMOD_ERR_OUTPUT_FORMAT = 6,
+    FMOD_ERR_COOPERATIVELEVEL = 7,
+    FMOD_ERR_CREATEBUFFER = 8,
+    FMOD_ERR_FILE_NOTFOUND = 9,
+    FMOD_ERR_FILE_FORMAT = 10,
+    FMOD_ERR_FILE_BAD = 11,
+    FMOD_ERR_MEMORY = 12,
+    FMOD_ERR_VERSION = 13,
+    FMOD_ERR_INVALID_PARAM = 14,
+    FMOD_ERR_NO_EAX = 15,
+    FMOD_ERR_CHANNEL_ALLOC = 16,
+    FMOD_ERR_RECORD = 17,
+    FMOD_ERR_MEDIAPLAYER = 18,
+};
+
+// Opens the default audio output at `rate` Hz (44100, the only rate mixed), stereo, with
+// `channels` software channels (1 to 64). Non-zero on success; 0 on failure, with the reason in
+// FSOUND_GetError (FMOD_ERR_INIT: no output device). Called once, by startup; never closed.
+int FSOUND_Init(int rate, int channels, unsigned flags);
+// The code of the latest failure (FSOUND_ERRORS); a success leaves it as it was.
+int FSOUND_GetError();
+// Volume of all sound effects, 0 to 255 (clamped); songs are not affected.
+void FSOUND_SetSFXMasterVolume(int volume);
+
+// Decodes a whole MPEG audio file into memory, at the output rate. `index` is FSOUND_FREE,
+// `mode` a set of the bits above, `length` 0. Works before FSOUND_Init too. Null on failure,
+// with the reason in FSOUND_GetError: file not found, unknown format, bad file, out of memory,
+// invalid parameter.
+FSOUND_SAMPLE *FSOUND_Sample_Load(int index, const char *name, unsigned mode, int length);
+// Releases a sample, stopping first every channel that still plays it. Null is ignored.
+void FSOUND_Sample_Free(FSOUND_SAMPLE *sample);
+// Starts a sample on a free channel (`channel` is FSOUND_FREE). Returns the channel handle,
+// 0 or more, or -1 when the sample is null, no channel is free or the library has not started.
+// A one-shot sample frees its channel when it ends.
+int FSOUND_PlaySound(int channel, FSOUND_SAMPLE *sample);
+// Stops the sound that `channel` started; a handle whose sound has ended (even if its channel
+// plays another sound by now), or -1, stops nothing. True when it stopped a sound.
+bool FSOUND_StopSound(int channel);
+
+// Loads a tracker module. Null on failure (with the reason in FSOUND_GetError).
+FMUSIC_MODULE *FMUSIC_LoadSong(const char *name);
+// Starts the song from its beginning, also when it already plays; it repeats from its start
+// until stopped. One song plays at a time: starting another stops the one that played.
+bool FMUSIC_PlaySong(FMUSIC_MODULE *song);
+// Volume of the song, 0 to 255, linear.
+bool FMUSIC_SetMasterVolume(FMUSIC_MODULE *song, int volume);
+// Stop and release; both are safe at any time, also on null.
+bool FMUSIC_StopSong(FMUSIC_MODULE *song);
+bool FMUSIC_FreeSong(FMUSIC_MODULE *song);

@@ -1,0 +1,75 @@
+#pragma once
+
+// Inside the sound layer: the sample and song records, the decoders, the mixer and a
+// capture path that renders the mix without an audio device. Only the sound layer's own
+// files, its tests and its benchmark include this; the game calls the operations of sound.h.
+
+#include "shell/sound.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct openmpt_module;
+
+// Everything plays at this rate (Hz); samples are converted to it when they load.
+constexpr int output_rate = 44100;
+// Most software channels that FSOUND_Init accepts; a power of two, as a channel handle keeps
+// the slot in its low bits.
+constexpr int max_channels = 64;
+// The mixer works through a device buffer in pieces of at most this many frames.
+constexpr int mix_chunk_frames = 1024;
+// Full scale of the effects and music volumes.
+constexpr int max_volume = 255;
+
+// A decoded sound, whole in memory, at output_rate.
+struct FSOUND_SAMPLE {
+    std::vector<int16_t> data; // interleaved frames
+    int channels = 1;          // 1 (centred on both sides) or 2 (left, right)
+    bool loop = false;         // repeats from its start until stopped; else plays once
+    size_t frame_count() const { return data.size() / channels; }
+};
+
+// A loaded tracker module.
+struct FMUSIC_MODULE {
+    openmpt_module *module = nullptr;
+    int volume = max_volume; // 0..255, linear; the mixer reads it under the mix lock
+};
+
+// One software channel as the mixer sees it.
+struct Voice {
+    const FSOUND_SAMPLE *sample = nullptr; // null: the channel is free
+    size_t position = 0;                   // next frame of the sample to play
+};
+
+// The mix: adds the voices scaled by sfx_volume and the song's frames (interleaved stereo, or
+// null) scaled by song_volume, and writes S16 stereo to `out`, clipped at full scale. Voices
+// move on; a one-shot voice that reaches its end is freed, a looping one starts over.
+void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *song,
+                int song_volume, int16_t *out, int frame_count);
+
+// Decodes MPEG audio (layers I to III) held in memory into a sample at output_rate, with the
+// FSOUND_Sample_Load mode bits. Null on failure, with the FSOUND error code in `error`.
+FSOUND_SAMPLE *decode_sample(const unsigned char *bytes, size_t size, unsigned mode, int *error);
+// Reads a whole file of at most `max_size` bytes. False, with the FSOUND error code in
+// `error`, when it is missing, unreadable or larger.
+bool read_sound_file(const char *name, size_t max_size, std::vector<unsigned char> *bytes,
+                     int *error);
+// Makes a module from a file image, quietly (the library logs nothing). Null when the image
+// is no module.
+openmpt_module *open_module(const std::vector<unsigned char> &bytes);
+// Fills `frames` frames of interleaved stereo with the song, going back to its start whenever
+// it ends; silence when it gives nothing even from its start.
+void render_song(openmpt_module *module, int16_t *out, int frames);
+
+// Starts the library without an audio device: the mix advances only when sound_capture asks.
+// Same results and error codes as FSOUND_Init. Called by tests and the benchmark.
+int sound_open_capture(int channels);
+// Mixes the next `frames` frames of what plays into `out` (S16 stereo) exactly as the audio
+// device would. Only after sound_open_capture.
+void sound_capture(int16_t *out, int frames);
+// Stops every sound and the song and closes the device or the capture, so that a test can
+// start the library again. The game never closes it.
+void sound_close();
+// Frames mixed since the library started, by the device or by sound_capture.
+uint64_t sound_frames_mixed();

@@ -1,0 +1,125 @@
+#include "shell/startup.h"
+
+#include "shell/errors.h"
+#include "shell/globals.h"
+#include "shell/sound.h"
+
+#include <allegro.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+// Full-screen colour depths, tried in this order; 0 ends the list.
+constexpr std::array<int, 4> mode_depths = {16, 15, 24, 0};
+constexpr int windowed_depth = 16;
+constexpr int tick_period_ms = 10;
+constexpr int sound_rate = 44100;
+constexpr int sound_channels = 32;
+constexpr int sfx_volume = 255;
+constexpr int no_background = -1; // text is drawn without a box
+
+constexpr int no_display_status = 0;
+constexpr int no_sound_status = 1;
+
+constexpr const char *no_fullscreen_message =
+    "Can't set a hicolor or true color display mode.\nUsing windowed mode instead.";
+constexpr const char *no_windowed_message =
+    "I'm really sorry. It seems like there's no DirectX installed.\nI'll do my very best to run "
+    "anyway.\nYou might want to download DirectX from https://www.microsoft.com/download/";
+constexpr const char *no_mode_message =
+    "That's absolutly my fault. For some reason I can't set a graphics mode.";
+
+constexpr std::array<const char *, 19> sound_error_texts = {
+    "No errors",
+    "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first.",
+    "This command failed because FSOUND_Init was not called",
+    "Error initializing output device.",
+    "The output device is already in use and cannot be reused.",
+    "Playing the sound failed.",
+    "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
+    "Error setting cooperative level for hardware.",
+    "Error creating hardware sound buffer.",
+    "File not found",
+    "Unknown file format",
+    "Error loading file",
+    "Not enough memory ",
+    "The version number of this file format is not supported",
+    "An invalid parameter was passed to this function",
+    "Tried to use an EAX command on a non EAX enabled channel or output.",
+    "Failed to allocate a new channel",
+    "Recording not supported on this device",
+    "Required Mediaplayer codec is not installed",
+};
+constexpr const char *unknown_error_text = "Unknown error";
+
+PALETTE game_palette;
+
+void tick_handler() { ticks.fetch_add(1, std::memory_order_relaxed); }
+END_OF_FUNCTION(tick_handler)
+
+bool set_mode(int driver) {
+    return set_gfx_mode(driver, screen_width, screen_height, 0, 0) >= 0;
+}
+
+bool set_fullscreen_mode() {
+    for (int depth : mode_depths) {
+        if (depth == 0)
+            break;
+        set_color_depth(depth);
+        if (set_mode(GFX_AUTODETECT_FULLSCREEN))
+            return true;
+    }
+    return false;
+}
+
+// The full-screen search, then a 16-bit window, then the library's safe mode; each fallback
+// is announced. Ends the process when nothing works.
+void set_display_mode() {
+    if (set_fullscreen_mode())
+        return;
+    allegro_message("%s", no_fullscreen_message);
+    set_color_depth(windowed_depth);
+    if (set_mode(GFX_AUTODETECT_WINDOWED))
+        return;
+    allegro_message("%s", no_windowed_message);
+    if (set_mode(GFX_SAFE))
+        return;
+    fatal_error(no_display_status, "%s", no_mode_message);
+}
+} // namespace
+
+const char *sound_error_text(int code) {
+    if (code < 0 || code >= static_cast<int>(sound_error_texts.size()))
+        return unknown_error_text;
+    return sound_error_texts[code];
+}
+
+void startup() {
+    // With no display at all the library finds no system driver to start with; it then starts
+    // without one, so that the mode search fails and is reported like any other failure.
+    if (allegro_init() != 0)
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+    srand(time(nullptr));
+    set_display_mode();
+
+    install_keyboard();
+    install_timer();
+    install_mouse();
+    LOCK_FUNCTION(tick_handler);
+    install_int(tick_handler, tick_period_ms);
+
+    if (!FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS))
+        fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));
+
+    // A missing palette picture is no error: the palette stays as it is.
+    BITMAP *palette_picture = load_bitmap("pal.bmp", game_palette);
+    set_palette(game_palette);
+    destroy_bitmap(palette_picture);
+
+    FSOUND_SetSFXMasterVolume(sfx_volume);
+    backbuffer = create_bitmap(screen_width, screen_height);
+    text_mode(no_background);
+}

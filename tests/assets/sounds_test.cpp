@@ -1,0 +1,160 @@
+#include "shell/loaders.h"
+#include "shell/sound.h"
+
+#include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
+#include <mpg123.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int rate = 44100;
+constexpr int frame_samples = 1152; // one MPEG layer II frame
+constexpr double full_scale = 32768;
+
+struct Decoded {
+    long rate = 0;
+    int channels = 0;
+    int layer = 0;
+    std::vector<short> samples;
+};
+
+// The whole file as 16-bit samples, straight from libmpg123.
+Decoded decode(const char *name) {
+    Decoded out;
+    mpg123_init();
+    int error = 0;
+    mpg123_handle *h = mpg123_new(nullptr, &error);
+    if (h == nullptr || mpg123_open(h, name) != MPG123_OK)
+        return out;
+    int encoding = 0;
+    mpg123_getformat(h, &out.rate, &out.channels, &encoding);
+    mpg123_format_none(h);
+    mpg123_format(h, out.rate, out.channels, MPG123_ENC_SIGNED_16);
+    mpg123_frameinfo info;
+    unsigned char buffer[16384];
+    size_t done = 0;
+    int result;
+    do {
+        result = mpg123_read(h, buffer, sizeof buffer, &done);
+        const short *pcm = reinterpret_cast<const short *>(buffer);
+        out.samples.insert(out.samples.end(), pcm, pcm + done / 2);
+    } while (result == MPG123_OK);
+    if (mpg123_info(h, &info) == MPG123_OK)
+        out.layer = info.layer;
+    mpg123_close(h);
+    mpg123_delete(h);
+    return out;
+}
+
+struct SoundSpec {
+    const char *name;
+    bool loop;
+    double min_seconds, max_seconds;
+};
+const SoundSpec sounds[] = {
+    {"uhuhuhu.mp2", false, 2, 5}, {"news.mp2", false, 10, 13},    {"menusel.mp2", false, 0.02, 0.2},
+    {"60s.mp2", false, 0.8, 3},   {"10secs.mp2", false, 0.8, 3},  {"menu.mp2", true, 4, 10},
+    {"bzzt.mp2", true, 0.5, 4},   {"noenergy.mp2", true, 0.3, 3},
+};
+
+class Sounds : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_NE(FSOUND_Init(rate, 32, FSOUND_INIT_GLOBALFOCUS), 0); }
+};
+} // namespace
+
+TEST_F(Sounds, EverySoundLoadsThroughTheSoundLayerAndDecodesToItsLength) {
+    for (const SoundSpec &spec : sounds) {
+        SCOPED_TRACE(spec.name);
+        SampleHandle sample(spec.loop ? load_loop_sample(spec.name) : load_sample(spec.name));
+        EXPECT_NE(sample, nullptr);
+        Decoded d = decode(spec.name);
+        EXPECT_EQ(d.rate, rate);
+        EXPECT_EQ(d.channels, 1);
+        EXPECT_EQ(d.layer, 2);
+        double seconds = static_cast<double>(d.samples.size()) / rate;
+        EXPECT_GE(seconds, spec.min_seconds);
+        EXPECT_LE(seconds, spec.max_seconds);
+        ASSERT_FALSE(d.samples.empty());
+        int peak = 0;
+        for (short s : d.samples)
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        EXPECT_GT(peak, 0.25 * full_scale); // clearly audible
+    }
+}
+
+TEST_F(Sounds, OneShotsStartAndEndInSilence) {
+    for (const SoundSpec &spec : sounds) {
+        if (spec.loop)
+            continue;
+        SCOPED_TRACE(spec.name);
+        Decoded d = decode(spec.name);
+        ASSERT_GT(d.samples.size(), 64u);
+        EXPECT_LT(std::abs(d.samples.front()), 0.01 * full_scale);
+        EXPECT_LT(std::abs(d.samples.back()), 0.01 * full_scale);
+    }
+}
+
+TEST_F(Sounds, LoopsAreWholeFramesAndJoinWithoutAClick) {
+    for (const SoundSpec &spec : sounds) {
+        if (!spec.loop)
+            continue;
+        SCOPED_TRACE(spec.name);
+        Decoded d = decode(spec.name);
+        const size_t n = d.samples.size();
+        ASSERT_GT(n, 2u * frame_samples);
+        EXPECT_EQ(n % frame_samples, 0u);
+        // Across the join the wave moves no more than within a quiet stretch.
+        int jump = std::abs(d.samples.back() - d.samples.front());
+        EXPECT_LT(jump, 0.01 * full_scale);
+        double around = 0;
+        for (size_t i = 0; i < 32; ++i)
+            around += std::abs(d.samples[i]) + std::abs(d.samples[n - 1 - i]);
+        EXPECT_LT(around / 64, 0.01 * full_scale);
+    }
+}
+
+TEST_F(Sounds, MusicLoadsCleanlyAndPlaysLongEnough) {
+    SongHandle song(load_song("qm_enemy.it"));
+    EXPECT_NE(song, nullptr);
+
+    std::ifstream in("qm_enemy.it", std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    std::vector<std::string> messages;
+    auto log = [](const char *message, void *user) {
+        static_cast<std::vector<std::string> *>(user)->push_back(message);
+    };
+    int error = 0;
+    openmpt_module *module = openmpt_module_create_from_memory2(
+        bytes.data(), bytes.size(), log, &messages, nullptr, nullptr, &error, nullptr, nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_STREQ(openmpt_module_get_metadata(module, "type"), "it");
+    EXPECT_GE(openmpt_module_get_duration_seconds(module), 60);
+    EXPECT_GE(openmpt_module_get_num_channels(module), 4);
+    EXPECT_GE(openmpt_module_get_num_samples(module), 4);
+    // The first half minute is loud enough and never clips.
+    std::vector<short> buffer(2 * 4410);
+    double sum = 0;
+    long count = 0;
+    int peak = 0;
+    for (int block = 0; block < 300; ++block) {
+        size_t frames = openmpt_module_read_interleaved_stereo(module, rate, 4410, buffer.data());
+        for (size_t i = 0; i < 2 * frames; ++i) {
+            sum += static_cast<double>(buffer[i]) * buffer[i];
+            peak = std::max(peak, std::abs(static_cast<int>(buffer[i])));
+        }
+        count += static_cast<long>(2 * frames);
+    }
+    openmpt_module_destroy(module);
+    EXPECT_GT(std::sqrt(sum / count), 0.05 * full_scale);
+    EXPECT_LT(peak, 32767);
+}

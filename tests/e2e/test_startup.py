@@ -1,0 +1,45 @@
+"""Start-up as a process: the display fallbacks, the sound start and a missing data file."""
+
+import os
+import tempfile
+import unittest
+
+from zodi_e2e import Session
+
+NO_FULLSCREEN = "Can't set a hicolor or true color display mode.\nUsing windowed mode instead."
+NO_WINDOW = ("I'm really sorry. It seems like there's no DirectX installed.\n"
+             "I'll do my very best to run anyway.\nYou might want to download DirectX from ")
+NO_MODE = "That's absolutly my fault. For some reason I can't set a graphics mode."
+
+
+class StartUp(unittest.TestCase):
+    def test_without_any_display_three_messages_come_in_order_and_the_status_is_0(self):
+        # Start-up ends before any data file is read, so any folder will do.
+        with Session("startup-no-display", with_display=False) as session:
+            session.start(folder=session.work)
+            self.assertEqual(session.wait_exit(), 0)
+            # Without a display the game library prints its messages.
+            out = session.stdout
+            first, second, third = (out.find(NO_FULLSCREEN), out.find(NO_WINDOW), out.find(NO_MODE))
+            self.assertGreaterEqual(first, 0, out)
+            self.assertGreater(second, first, out)
+            self.assertGreater(third, second, out)
+            self.assertRegex(out[second + len(NO_WINDOW):], r"^https?://\S+")
+
+    def test_without_audio_output_the_sound_error_is_shown_and_the_status_is_1(self):
+        with Session("startup-no-audio") as session:
+            session.start(folder=session.work, audio_driver="no-such-driver")
+            self.assertEqual(session.message_box(), "Error initializing output device.")
+            self.assertEqual(session.wait_exit(), 1)
+
+    def test_a_missing_data_file_is_named_and_the_status_is_1(self):
+        # An empty folder: the intro's first load is the first to fail; the missing
+        # palette picture before it is no error.
+        with Session("startup-missing-data") as session, tempfile.TemporaryDirectory() as empty:
+            session.start(folder=empty)
+            self.assertEqual(session.message_box(), 'Cannot load "uhuhuhu.mp2".')
+            self.assertEqual(session.wait_exit(), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
