@@ -123,9 +123,12 @@ class Session:
         return self.game.returncode
 
     def close(self):
-        if self.game and self.game.poll() is None:
-            self.game.kill()
-            self.game.wait()
+        if self.game:
+            if self.game.poll() is None:
+                self.game.kill()
+                self.game.wait()
+            self.game.stdout.close()
+            self.game.stderr.close()
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
@@ -151,11 +154,18 @@ class Session:
                              stdout=subprocess.PIPE).stdout
         return Image(640, 480, rgb)
 
-    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
-        """Takes screenshots until one satisfies the predicate; returns it."""
+    def screenshot_quick(self):
+        """A screenshot that is not kept: for a player that looks many times a second."""
+        rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
+                             check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        return Image(640, 480, rgb)
+
+    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2, keep=True):
+        """Takes screenshots until one satisfies the predicate; returns it. With keep=False
+        the screenshots are not saved."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            shot = self.screenshot(label)
+            shot = self.screenshot(label) if keep else self.screenshot_quick()
             if predicate(shot):
                 return shot
             if not self.running():
@@ -260,3 +270,55 @@ def _cmdline(pid):
             return [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
     except OSError:
         return None
+
+
+def peek(session):
+    """What is on screen now, as an Image, without keeping a file: for waiting on a screen."""
+    rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=session.env,
+                         check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    return Image(640, 480, rgb)
+
+
+def lit_share(shot, step=4, threshold=40):
+    """The share of pixels, sampled every step pixels both ways, brighter than the threshold in
+    any channel: near 0 on a blank screen."""
+    lit = total = 0
+    for y in range(0, shot.height, step):
+        for x in range(0, shot.width, step):
+            total += 1
+            lit += max(shot.pixel(x, y)) > threshold
+    return lit / total
+
+
+def datafile_object(path, name):
+    """The bytes of a named object of an uncompressed game-library datafile."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"slh.ALL.":
+        raise ValueError("%s is not an uncompressed datafile" % path)
+    count = int.from_bytes(data[8:12], "big")
+    at = 12
+    for _ in range(count):
+        object_name = None
+        while data[at:at + 4] == b"prop":
+            kind = data[at + 4:at + 8]
+            size = int.from_bytes(data[at + 8:at + 12], "big")
+            if kind == b"NAME":
+                object_name = data[at + 12:at + 12 + size].decode()
+            at += 12 + size
+        size = int.from_bytes(data[at + 4:at + 8], "big")
+        body = data[at + 12:at + 12 + size]
+        at += 12 + size
+        if object_name and object_name.lower() == name.lower():
+            return body
+    raise KeyError(name)
+
+
+def picture(path, name):
+    """A picture of the game's datafile, decoded to RGB."""
+    tga = datafile_object(path, name)
+    size = subprocess.run(["identify", "-format", "%w %h", "tga:-"], input=tga, check=True,
+                          stdout=subprocess.PIPE).stdout.split()
+    rgb = subprocess.run(["convert", "tga:-", "-depth", "8", "rgb:-"], input=tga, check=True,
+                         stdout=subprocess.PIPE).stdout
+    return Image(int(size[0]), int(size[1]), rgb)

@@ -1,0 +1,97 @@
+"""A scripted player for the game screen: finds UFOs on screenshots by their difference from
+the bare scene and fires at them in short bursts, as the energy bar allows."""
+
+import os
+import time
+
+import screens
+from zodi_e2e import DATA_DIR, picture
+
+POINTER_REACH = 40      # the aiming reticle is 64x64 around the pointer
+EMITTER = (320, 385)    # the first beam emitter
+BURST_SECONDS = 0.05    # about 5 firing frames: 25 energy
+RECHARGE_SECONDS = 0.3  # about 30 frames back
+
+
+def bare_scene():
+    return picture(os.path.join(DATA_DIR, "gfx.dat"), "scene.tga")
+
+
+def pale_with_shadow(shot, x0, y0, x1, y1):
+    """Pixels of pale text whose one-pixel black shadow lies below-right: drawn text."""
+    found = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            p = shot.pixel(x, y)
+            if min(p) > 200 and max(shot.pixel(x + 1, y + 1)) < 16:
+                found += 1
+    return found
+
+
+def combo_notice(shot):
+    """The "N hit Combo!" notice, centred on the middle of the screen."""
+    return pale_with_shadow(shot, 200, 236, 440, 262) > 40
+
+
+def final_score(shot):
+    """The "Final Score" title with its shadow, drawn over the last frame of a game."""
+    return pale_with_shadow(shot, 200, 198, 440, 236) > 100
+
+
+def score_digits(shot):
+    """The status line's score digits (x 80 to 180, y 10 to 30) as a comparable pattern."""
+    return bytes(1 if min(shot.pixel(x, y)) > 190 else 0 for y in range(10, 32) for x in range(80, 190))
+
+
+class Player:
+    def __init__(self, session):
+        self.session = session
+        self.scene = bare_scene()
+        self.pointer = (320, 200)
+        self.previous = []
+        self.previous_time = 0.0
+        self.bursts = 0
+        self.combos_seen = 0
+        self.shots = 0
+
+    def ufos(self, shot):
+        px, py = self.pointer
+        cells = [c for c in screens.changed_cells(shot, self.scene)
+                 if abs(c[0] + 4 - px) > POINTER_REACH or abs(c[1] + 4 - py) > POINTER_REACH]
+        return [b for b in screens.blobs(cells) if b[2] >= 3]
+
+    def aim(self, blobs, now):
+        """The biggest UFO, moved on by its speed since the last look."""
+        x, y, size = blobs[0]
+        if self.previous:
+            nearest = min(self.previous, key=lambda b: abs(b[0] - x) + abs(b[1] - y))
+            dt = now - self.previous_time
+            if abs(nearest[0] - x) + abs(nearest[1] - y) < 60 and 0 < dt < 1.5:
+                lead = 0.25 / dt
+                x += int((x - nearest[0]) * lead)
+                y += int((y - nearest[1]) * lead)
+        return max(0, min(639, x)), max(screens.SKY_TOP, min(screens.SKY_BOTTOM, y))
+
+    def play_for(self, seconds, label="play"):
+        """Plays until the time is up or the game screen is gone; returns the last shot."""
+        deadline = time.time() + seconds
+        shot = None
+        while time.time() < deadline and self.session.running():
+            now = time.time()
+            shot = self.session.screenshot_quick()
+            self.shots += 1
+            if not screens.is_game(shot) or final_score(shot):
+                break
+            if combo_notice(shot):
+                self.combos_seen += 1
+            blobs = self.ufos(shot)
+            if blobs:
+                self.pointer = self.aim(blobs, now)
+                self.session.move(*self.pointer)
+                self.session.button_down()
+                time.sleep(BURST_SECONDS)
+                self.session.button_up()
+                self.bursts += 1
+            self.previous, self.previous_time = blobs, now
+            time.sleep(RECHARGE_SECONDS)
+        return shot

@@ -1,0 +1,82 @@
+"""A whole session as a player has it: the intro, the menu, a full 60-second game played for
+real, the credits, the intro once more, and Esc. Checks what is seen and heard at each step."""
+
+import time
+import unittest
+
+import player
+import screens
+from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Session
+from test_game import start_game
+
+AUDIBLE = 300
+GAME_SECONDS = 60
+
+
+class Player(unittest.TestCase):
+    def assertAudible(self, session, start, what):
+        self.assertGreater(session.audio_rms(start, session.audio_position()), AUDIBLE, what)
+
+    def assertFadesOut(self, session, start, what):
+        """The level over a fade falls from loud to nearly nothing (before the next screen's
+        sound begins)."""
+        levels = session.audio_levels(start, session.audio_position(), window_seconds=0.2)
+        self.assertGreaterEqual(len(levels), 5, what)
+        loudest = max(levels[:3])
+        self.assertGreater(loudest, AUDIBLE, what)
+        self.assertLess(min(levels[3:]), loudest / 4, "%s: %s" % (what, [int(v) for v in levels]))
+
+    def test_intro_menu_whole_game_credits_intro_and_exit(self):
+        with Session("player-session") as session:
+            # The intro's starfield, with its sound; a key leads to the menu.
+            start_game(session)
+            gamer = player.Player(session)
+            game_started = time.time()
+            audio_at_start = session.audio_position()
+            first = session.screenshot("game-start")
+            zero_score = player.score_digits(first)
+
+            # The whole game, played in short bursts at the UFOs.
+            last = gamer.play_for(GAME_SECONDS + 5)
+            fade_start = session.audio_position()
+            session.screenshot("game-over")
+            played = time.time() - game_started
+            self.assertGreater(played, GAME_SECONDS - 3, "the game lasted a minute")
+            self.assertAudible(session, audio_at_start, "game music and sounds")
+            self.assertGreater(gamer.bursts, 20)
+            self.assertGreaterEqual(gamer.combos_seen, 1, "a combo notice was seen")
+            self.assertNotEqual(player.score_digits(last), zero_score, "the score rose")
+            self.assertLess(played, GAME_SECONDS + 3, "the game ended by itself")
+
+            # The final score over the last frame, while the music fades out.
+            self.assertTrue(player.final_score(last), "the final score is shown")
+            session.move(*screens.OUTSIDE_CAPTIONS)
+            session.wait_for_screen("menu-after-game", screens.is_menu, timeout=8)
+            self.assertFadesOut(session, fade_start, "game music at the end")
+
+            # The credits roll to music; a key fades it out and the menu comes back.
+            session.click(*screens.CAPTION_POINTS[2], hold=0.2)
+            session.wait_for_screen("credits", lambda s: screens.credits_text_rows(s)
+                                    and not screens.is_menu(s), timeout=15)
+            time.sleep(2)
+            session.screenshot("credits-rolling")
+            credits_fade = session.audio_position() - AUDIO_RATE * AUDIO_FRAME_BYTES
+            session.key("space")
+            session.move(*screens.OUTSIDE_CAPTIONS)
+            session.wait_for_screen("menu-after-credits", screens.is_menu, timeout=8)
+            self.assertFadesOut(session, credits_fade, "credits music at the end")
+
+            # "Watch Intro", skipped with a key, then Esc.
+            session.click(*screens.CAPTION_POINTS[1], hold=0.2)
+            session.wait_for_screen("intro-again", screens.is_dark_starfield, timeout=10)
+            session.key("space")
+            session.move(*screens.OUTSIDE_CAPTIONS)
+            session.wait_for_screen("menu-last", screens.is_menu, timeout=10)
+            session.key("Escape", hold=0.5)
+            self.assertEqual(session.wait_exit(timeout=10), 0)
+            print("bursts %d, combo notices seen %d, looks %d" %
+                  (gamer.bursts, gamer.combos_seen, gamer.shots))
+
+
+if __name__ == "__main__":
+    unittest.main()

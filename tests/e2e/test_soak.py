@@ -1,0 +1,59 @@
+"""Many rounds in one process: menu -> a game ended by a key -> the credits ended by a key ->
+the intro ended by a key. Nothing may leak (run under AddressSanitizer, whose leak check at
+the exit makes the status non-zero), and the resident memory after the last round stays
+within 2 MB of that after the first."""
+
+import os
+import time
+import unittest
+
+import screens
+from zodi_e2e import Session
+
+CYCLES = int(os.environ.get("ZODI_SOAK_CYCLES", "3"))
+RSS_GROWTH_LIMIT_KB = 2 * 1024
+
+
+def resident_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS")
+
+
+def menu_title(shot):
+    return shot.count(0, 0, 640, 150, screens.is_green) > 5000
+
+
+class Soak(unittest.TestCase):
+    def choose_by_key(self, session, caption, label):
+        """Hovers a caption and presses a key, which ends the menu with that caption; the key
+        stays in the buffer, so the chosen screen ends at once."""
+        session.wait_for_screen(label, menu_title, timeout=30, interval=0.1, keep=False)
+        session.move(*screens.CAPTION_POINTS[caption])
+        time.sleep(0.15)
+        session.key("a", hold=0.05)
+
+    def test_rounds_leave_nothing_behind(self):
+        with Session("soak") as session:
+            session.start()
+            session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
+            session.key("space")
+            rss = []
+            started = time.time()
+            for cycle in range(CYCLES):
+                self.choose_by_key(session, 0, "menu")
+                self.choose_by_key(session, 2, "menu")
+                self.choose_by_key(session, 1, "menu")
+                rss.append(resident_kb(session.game.pid))
+            session.wait_for_screen("menu", screens.is_menu, timeout=30, interval=0.1)
+            session.key("Escape", hold=0.5)
+            self.assertEqual(session.wait_exit(timeout=60), 0, session.stderr[-3000:])
+            print("%d cycles in %.0f s; resident memory %d kB after the first, %d kB after the "
+                  "last" % (CYCLES, time.time() - started, rss[0], rss[-1]))
+            self.assertLessEqual(rss[-1] - rss[0], RSS_GROWTH_LIMIT_KB)
+
+
+if __name__ == "__main__":
+    unittest.main()
