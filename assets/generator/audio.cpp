@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
@@ -155,6 +156,29 @@ std::vector<std::vector<uint8_t>> mp2_frames(const std::vector<uint8_t> &stream)
     return frames;
 }
 
+// Puts an ID3v2.3 tag with the stream's length (TLEN, in milliseconds) in front of it. A file
+// cut between two frames is still a valid stream; the stated length is what tells the game's
+// loader that something is missing.
+namespace {
+std::vector<uint8_t> with_length_tag(const std::vector<uint8_t> &stream) {
+    const size_t frames = mp2_frames(stream).size();
+    const long length_ms = std::lround(frames * mp2_frame_samples * 1000.0 / 44100.0);
+    std::string text = std::string(1, '\0') + std::to_string(length_ms); // ISO-8859-1, digits
+    std::vector<uint8_t> frame = {'T', 'L', 'E', 'N'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+        frame.push_back(static_cast<uint8_t>((text.size() >> shift) & 0xFF));
+    frame.push_back(0); // no frame flags
+    frame.push_back(0);
+    frame.insert(frame.end(), text.begin(), text.end());
+    std::vector<uint8_t> tagged = {'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7) // the tag size in 7-bit bytes
+        tagged.push_back(static_cast<uint8_t>((frame.size() >> shift) & 0x7F));
+    tagged.insert(tagged.end(), frame.begin(), frame.end());
+    tagged.insert(tagged.end(), stream.begin(), stream.end());
+    return tagged;
+}
+} // namespace
+
 std::vector<uint8_t> encode_mp2(const WorkFolder &work, const std::string &name, const Wave &wave) {
     Wave padded = wave;
     padded.resize(wave.size() + decoder_settle, 0.0f);
@@ -162,7 +186,7 @@ std::vector<uint8_t> encode_mp2(const WorkFolder &work, const std::string &name,
     write_wav(in, padded);
     run_tool(std::string("twolame ") + mp2_options + " " + shell_quoted(in) + " " +
              shell_quoted(out));
-    return read_file(out);
+    return with_length_tag(read_file(out));
 }
 
 float loop_gap(int index, int length, int fade) {
@@ -197,7 +221,7 @@ std::vector<uint8_t> encode_loop_mp2(const WorkFolder &work, const std::string &
     std::vector<uint8_t> result;
     for (size_t f = per_period; f < 2 * per_period; ++f)
         result.insert(result.end(), frames[f].begin(), frames[f].end());
-    return result;
+    return with_length_tag(result);
 }
 
 double note_hz(double note) {

@@ -36,7 +36,7 @@ Wave squelch(Rng &rng, double length) {
     for (size_t i = 0; i < wave.size(); ++i) {
         double t = static_cast<double>(i) / wave.size();
         float band = 0;
-        filter.run(static_cast<float>(rng.range(-1, 1)), 2500, 0.8f, &band);
+        filter.run(static_cast<float>(rng.range(-1, 1)), 1800, 2.5f, &band);
         wave[i] = band * static_cast<float>(0.5 * std::sin(pi * t));
     }
     return wave;
@@ -156,7 +156,7 @@ Wave beam_crackle() {
         at += seconds(rng.range(0.01, 0.09));
     }
     const int cycles = static_cast<int>(std::lround(100.0 * length / sample_rate));
-    SvFilter sizzle_filter, arc_filter, buzz_filter;
+    SvFilter sizzle_filter, arc_filter, buzz_filter, tone_filter;
     // Two periods: the filters settle in the first, the second is kept.
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < length; ++i) {
@@ -166,7 +166,8 @@ Wave beam_crackle() {
             float buzz = std::tanh(3 * buzz_filter.run(saw, 1800, 2.0f)) * flicker;
             float band = 0;
             sizzle_filter.run(noise[i], 5200, 1.5f, &band);
-            float sizzle = band * static_cast<float>(0.3 + 0.7 * value_noise(i / 90.0, 3, 12));
+            float gate = static_cast<float>(std::pow(value_noise(i / 90.0, 3, 12), 3));
+            float sizzle = band * (0.1f + 0.9f * gate);
             float arc = 0;
             for (const Arc &a : arcs) {
                 int since = (i - a.start + length) % length;
@@ -174,8 +175,10 @@ Wave beam_crackle() {
                     arc += a.level * static_cast<float>(std::exp(-3.0 * since / a.length));
             }
             float crack = arc_filter.run(noise[(i * 7) % length], 3000, 0.7f) * arc * 2.2f;
+            // Take the edge off the hiss.
+            float mixed = tone_filter.run(0.4f * buzz + 0.3f * sizzle + crack, 7000, 0.7f);
             if (pass == 1)
-                wave[i] = 0.35f * buzz + 0.35f * sizzle + crack;
+                wave[i] = mixed;
         }
     }
     normalize(wave, 0.85f);

@@ -12,6 +12,9 @@
 
 // A picture of gfx.dat by its object name ("ufo0.tga"), at the display's colour depth.
 BITMAP *load_gfx(const char *name);
+// The same without the check: null when gfx.dat or the picture is missing or damaged. Called
+// by load_gfx and by the picture fuzz target.
+BITMAP *find_gfx(const char *name);
 // A sound file that plays once.
 FSOUND_SAMPLE *load_sample(const char *name);
 // A sound file that repeats until its channel is stopped.

@@ -230,9 +230,9 @@ FMUSIC_MODULE *FMUSIC_LoadSong(const char *name) {
         last_error = error;
         return nullptr;
     }
-    openmpt_module *module = open_module(bytes);
+    openmpt_module *module = open_module(bytes, &error);
     if (!module) {
-        last_error = FMOD_ERR_FILE_FORMAT;
+        last_error = error;
         return nullptr;
     }
     auto *song = new (std::nothrow) FMUSIC_MODULE;

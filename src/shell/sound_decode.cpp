@@ -5,7 +5,9 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -18,6 +20,9 @@ constexpr size_t max_sample_frames = size_t{output_rate} * 60 * 10;
 constexpr int max_idle_reads = 64;
 // Bytes asked of the decoder per call.
 constexpr size_t read_size = 16384;
+// How far the length that a file states may lie from the length of its frames (ms): less than
+// the shortest MPEG frame (384 samples at 48 kHz, 8 ms), more than the rounding to whole ms.
+constexpr double length_tolerance_ms = 4;
 
 // The file image that the decoder reads through its replaced reader.
 struct MemoryStream {
@@ -64,7 +69,8 @@ DecoderHandle make_decoder(bool mono) {
     DecoderHandle decoder(mpg123_new(nullptr, nullptr));
     if (!decoder)
         return nullptr;
-    const long flags = MPG123_QUIET | (mono ? MPG123_MONO_MIX : 0);
+    // No resync: a frame that the decoder cannot take fails the file instead of being skipped.
+    const long flags = MPG123_QUIET | MPG123_NO_RESYNC | (mono ? MPG123_MONO_MIX : 0);
     if (mpg123_param(decoder.get(), MPG123_ADD_FLAGS, flags, 0) != MPG123_OK ||
         mpg123_param(decoder.get(), MPG123_FORCE_RATE, output_rate, 0) != MPG123_OK ||
         mpg123_format_none(decoder.get()) != MPG123_OK ||
@@ -82,8 +88,126 @@ void reduce_to_8_bits(std::vector<int16_t> *data) {
     }
 }
 
-// Decodes the whole stream into `sample`; an FSOUND error code, FMOD_ERR_NONE when it holds
-// sound. A stream that breaks off after some sound keeps what came before the break.
+// MPEG audio frame headers: 4 bytes, the first 11 bits set.
+constexpr size_t frame_header_size = 4;
+// Bit rates (kbit/s) by bit rate index; index 0 (free format) gives no frame length.
+constexpr int bit_rates[5][15] = {
+    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448}, // MPEG 1, layer I
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},    // MPEG 1, layer II
+    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},     // MPEG 1, layer III
+    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},    // MPEG 2 and 2.5, I
+    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}, // MPEG 2 and 2.5, II, III
+};
+// Sample rates (Hz) of MPEG 1 by rate index; MPEG 2 halves them, MPEG 2.5 quarters them.
+constexpr int mpeg1_rates[3] = {44100, 48000, 32000};
+// An ID3v2 tag: "ID3", version, flags, then its size in four 7-bit bytes, after 10 bytes of
+// header (and 10 of footer when flagged).
+constexpr size_t id3v2_header_size = 10;
+constexpr unsigned char id3v2_footer_flag = 0x10;
+// An ID3v1 tag: the last 128 bytes, starting with "TAG".
+constexpr size_t id3v1_size = 128;
+
+// What a frame header says: the frame's length in bytes with the header, and its sound.
+struct FrameHeader {
+    size_t bytes;
+    int samples; // per channel
+    int rate;    // Hz
+};
+
+// Reads the header at `at`; false when those bytes are no header whose frame length is known.
+bool read_frame_header(const unsigned char *at, FrameHeader *header) {
+    if (at[0] != 0xFF || (at[1] & 0xE0) != 0xE0)
+        return false;
+    const int version = (at[1] >> 3) & 3;     // 0: MPEG 2.5, 1: reserved, 2: MPEG 2, 3: MPEG 1
+    const int layer = 4 - ((at[1] >> 1) & 3); // 4: reserved
+    const int rate_index = (at[2] >> 2) & 3;
+    const int bit_rate_index = at[2] >> 4;
+    if (version == 1 || layer == 4 || rate_index == 3 || bit_rate_index == 0 ||
+        bit_rate_index == 15)
+        return false;
+    const bool mpeg1 = version == 3;
+    const int table = mpeg1 ? layer - 1 : (layer == 1 ? 3 : 4);
+    const long bit_rate = bit_rates[table][bit_rate_index] * 1000L;
+    const int rate = mpeg1_rates[rate_index] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const int padding = (at[2] >> 1) & 1;
+    if (layer == 1) {
+        header->bytes = static_cast<size_t>((12 * bit_rate / rate + padding) * 4);
+        header->samples = 384;
+    } else if (layer == 3 && !mpeg1) {
+        header->bytes = static_cast<size_t>(72 * bit_rate / rate + padding);
+        header->samples = 576;
+    } else {
+        header->bytes = static_cast<size_t>(144 * bit_rate / rate + padding);
+        header->samples = 1152;
+    }
+    header->rate = rate;
+    return true;
+}
+
+// Length of the ID3v2 tag at the start of the file, 0 when there is none; false when the
+// tag is broken or runs past the end.
+bool id3v2_length(const unsigned char *bytes, size_t size, size_t *length) {
+    *length = 0;
+    if (size < 3 || std::memcmp(bytes, "ID3", 3) != 0)
+        return true;
+    if (size < id3v2_header_size)
+        return false;
+    size_t body = 0;
+    for (size_t i = 6; i < id3v2_header_size; ++i) {
+        if (bytes[i] & 0x80)
+            return false;
+        body = body << 7 | bytes[i];
+    }
+    *length = id3v2_header_size + body + ((bytes[5] & id3v2_footer_flag) ? id3v2_header_size : 0);
+    return *length <= size;
+}
+
+// Checks that the file is whole: an optional ID3v2 tag, then frames back to back up to the
+// end or to an ID3v1 tag. FMOD_ERR_FILE_FORMAT when it does not start as MPEG audio,
+// FMOD_ERR_FILE_BAD when the frames break off or something else comes between them.
+// `seconds`: the length of the sound that the frames hold.
+int check_frames(const unsigned char *bytes, size_t size, double *seconds) {
+    size_t position = 0;
+    if (!id3v2_length(bytes, size, &position))
+        return FMOD_ERR_FILE_BAD;
+    *seconds = 0;
+    bool first = true;
+    while (position < size) {
+        const size_t left = size - position;
+        if (!first && left == id3v1_size && std::memcmp(bytes + position, "TAG", 3) == 0)
+            break;
+        FrameHeader header;
+        if (left < frame_header_size || !read_frame_header(bytes + position, &header))
+            return first ? FMOD_ERR_FILE_FORMAT : FMOD_ERR_FILE_BAD;
+        if (header.bytes > left)
+            return FMOD_ERR_FILE_BAD; // cut inside this frame
+        *seconds += static_cast<double>(header.samples) / header.rate;
+        position += header.bytes;
+        first = false;
+    }
+    return first ? FMOD_ERR_FILE_FORMAT : FMOD_ERR_NONE;
+}
+
+// The length in milliseconds that an ID3v2 TLEN field gives for the file, -1 without one.
+long stated_length_ms(mpg123_handle *decoder) {
+    mpg123_id3v1 *v1 = nullptr;
+    mpg123_id3v2 *v2 = nullptr;
+    if (!(mpg123_meta_check(decoder) & MPG123_ID3) || mpg123_id3(decoder, &v1, &v2) != MPG123_OK ||
+        !v2)
+        return -1;
+    for (size_t i = 0; i < v2->texts; ++i) {
+        const mpg123_text &field = v2->text[i];
+        if (std::memcmp(field.id, "TLEN", 4) != 0 || !field.text.p || field.text.fill == 0)
+            continue;
+        char *end = nullptr;
+        const long ms = std::strtol(field.text.p, &end, 10);
+        return end != field.text.p && ms >= 0 ? ms : 0;
+    }
+    return -1;
+}
+
+// Decodes the whole stream into `sample`; an FSOUND error code, FMOD_ERR_NONE when all of it
+// decoded. Anything that stops the decoder before the end fails the whole file.
 int decode_stream(mpg123_handle *decoder, FSOUND_SAMPLE *sample) {
     std::vector<int16_t> buffer(read_size / sizeof(int16_t));
     bool format_known = false;
@@ -98,35 +222,47 @@ int decode_stream(mpg123_handle *decoder, FSOUND_SAMPLE *sample) {
             int encoding = 0;
             if (mpg123_getformat(decoder, &rate, &channels, &encoding) != MPG123_OK ||
                 rate != output_rate || encoding != MPG123_ENC_SIGNED_16)
-                break;
-            // A stream that changes between mono and stereo ends at the change.
+                return FMOD_ERR_FILE_BAD;
+            // A sample is all mono or all stereo.
             if (format_known && channels != sample->channels)
-                break;
+                return FMOD_ERR_FILE_BAD;
             sample->channels = channels;
             format_known = true;
         }
-        if (got > 0 && format_known) {
+        if (got > 0) {
+            if (!format_known)
+                return FMOD_ERR_FILE_BAD;
             const size_t values = got / sizeof(int16_t);
             if ((sample->data.size() + values) / sample->channels > max_sample_frames)
                 return FMOD_ERR_MEMORY;
             sample->data.insert(sample->data.end(), buffer.begin(), buffer.begin() + values);
             idle_reads = 0;
         } else if (++idle_reads > max_idle_reads) {
-            break;
+            return FMOD_ERR_FILE_BAD;
         }
-        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+        if (result == MPG123_DONE)
             break;
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+            return FMOD_ERR_FILE_BAD;
     }
-    // A partial frame at a cut leaves no half frame behind.
-    sample->data.resize(sample->frame_count() * sample->channels);
-    if (!sample->data.empty())
-        return FMOD_ERR_NONE;
-    return format_known ? FMOD_ERR_FILE_BAD : FMOD_ERR_FILE_FORMAT;
+    if (sample->data.empty() || sample->data.size() % sample->channels != 0)
+        return FMOD_ERR_FILE_BAD;
+    return FMOD_ERR_NONE;
 }
 
 } // namespace
 
 FSOUND_SAMPLE *decode_sample(const unsigned char *bytes, size_t size, unsigned mode, int *error) {
+    double seconds = 0;
+    const int framing = check_frames(bytes, size, &seconds);
+    if (framing != FMOD_ERR_NONE) {
+        *error = framing;
+        return nullptr;
+    }
+    if (seconds * output_rate > max_sample_frames) {
+        *error = FMOD_ERR_MEMORY;
+        return nullptr;
+    }
     try {
         DecoderHandle decoder = make_decoder((mode & FSOUND_MONO) != 0);
         if (!decoder) {
@@ -141,7 +277,13 @@ FSOUND_SAMPLE *decode_sample(const unsigned char *bytes, size_t size, unsigned m
             return nullptr;
         }
         auto sample = std::make_unique<FSOUND_SAMPLE>();
-        const int result = decode_stream(decoder.get(), sample.get());
+        int result = decode_stream(decoder.get(), sample.get());
+        // A file that states its length must hold all of it: a cut between two frames leaves
+        // whole frames behind, and only the stated length shows what is missing.
+        const long stated_ms = stated_length_ms(decoder.get());
+        if (result == FMOD_ERR_NONE && stated_ms >= 0 &&
+            std::abs(seconds * 1000 - static_cast<double>(stated_ms)) > length_tolerance_ms)
+            result = FMOD_ERR_FILE_BAD;
         mpg123_close(decoder.get());
         if (result != FMOD_ERR_NONE) {
             *error = result;

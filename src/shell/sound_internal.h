@@ -49,15 +49,18 @@ void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *s
                 int song_volume, int16_t *out, int frame_count);
 
 // Decodes MPEG audio (layers I to III) held in memory into a sample at output_rate, with the
-// FSOUND_Sample_Load mode bits. Null on failure, with the FSOUND error code in `error`.
+// FSOUND_Sample_Load mode bits. Only a whole file loads: null, with the FSOUND error code in
+// `error`, for bytes that are no MPEG audio (FMOD_ERR_FILE_FORMAT) or a stream that is cut,
+// shorter than the length it states, or that the decoder stops on (FMOD_ERR_FILE_BAD).
 FSOUND_SAMPLE *decode_sample(const unsigned char *bytes, size_t size, unsigned mode, int *error);
 // Reads a whole file of at most `max_size` bytes. False, with the FSOUND error code in
 // `error`, when it is missing, unreadable or larger.
 bool read_sound_file(const char *name, size_t max_size, std::vector<unsigned char> *bytes,
                      int *error);
-// Makes a module from a file image, quietly (the library logs nothing). Null when the image
-// is no module.
-openmpt_module *open_module(const std::vector<unsigned char> &bytes);
+// Makes a module from a file image, quietly (the library logs nothing). Null, with the
+// FSOUND error code in `error`, when the image is no module (FMOD_ERR_FILE_FORMAT) or a damaged
+// one: the library warned while it loaded, or parts of the file are missing (FMOD_ERR_FILE_BAD).
+openmpt_module *open_module(const std::vector<unsigned char> &bytes, int *error);
 // Fills `frames` frames of interleaved stereo with the song, going back to its start whenever
 // it ends; silence when it gives nothing even from its start.
 void render_song(openmpt_module *module, int16_t *out, int frames);

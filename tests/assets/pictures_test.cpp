@@ -9,12 +9,12 @@
 #include <string>
 
 namespace {
-struct PictureSpec {
+struct ExpectedPicture {
     const char *name;
     int min_w, max_w, min_h, max_h;
     bool masked; // drawn with masked_blit: has transparent pixels
 };
-const PictureSpec pictures[] = {
+const ExpectedPicture pictures[] = {
     {"starfield.tga", 640, 640, 480, 480, false}, {"starfield1.tga", 640, 640, 480, 480, false},
     {"ufo0.tga", 256, 256, 109, 109, true},       {"speaker.tga", 640, 640, 1, 240, false},
     {"head.tga", 1, 205, 1, 180, false},          {"menu.tga", 640, 640, 480, 480, true},
@@ -44,16 +44,16 @@ int luminance(int colour) {
 } // namespace
 
 TEST(Pictures, EveryPictureLoadsAtItsSizeWithMaskPixelsOnlyWhereDrawnMasked) {
-    for (const PictureSpec &spec : pictures) {
-        SCOPED_TRACE(spec.name);
-        BitmapHandle bmp = gfx(spec.name);
+    for (const ExpectedPicture &want : pictures) {
+        SCOPED_TRACE(want.name);
+        BitmapHandle bmp = gfx(want.name);
         EXPECT_EQ(bitmap_color_depth(bmp.get()), 16);
-        EXPECT_GE(bmp->w, spec.min_w);
-        EXPECT_LE(bmp->w, spec.max_w);
-        EXPECT_GE(bmp->h, spec.min_h);
-        EXPECT_LE(bmp->h, spec.max_h);
+        EXPECT_GE(bmp->w, want.min_w);
+        EXPECT_LE(bmp->w, want.max_w);
+        EXPECT_GE(bmp->h, want.min_h);
+        EXPECT_LE(bmp->h, want.max_h);
         int transparent = count_mask(bmp.get(), 0, 0, bmp->w, bmp->h);
-        if (spec.masked) {
+        if (want.masked) {
             EXPECT_GT(transparent, 0);
             EXPECT_LT(transparent, bmp->w * bmp->h);
         } else {
@@ -70,8 +70,8 @@ TEST(Pictures, DataFileHoldsOneObjectPerPictureNamedByItsFileName) {
     for (DATAFILE *d = file.get(); d->type != DAT_END; ++d, ++count)
         names.insert(get_datafile_property(d, DAT_ID('N', 'A', 'M', 'E')));
     std::set<std::string> expected;
-    for (const PictureSpec &spec : pictures)
-        expected.insert(spec.name);
+    for (const ExpectedPicture &want : pictures)
+        expected.insert(want.name);
     EXPECT_EQ(count, 10);
     EXPECT_EQ(names, expected);
 }

@@ -53,12 +53,12 @@ Decoded decode(const char *name) {
     return out;
 }
 
-struct SoundSpec {
+struct ExpectedSound {
     const char *name;
     bool loop;
     double min_seconds, max_seconds;
 };
-const SoundSpec sounds[] = {
+const ExpectedSound sounds[] = {
     {"uhuhuhu.mp2", false, 2, 5}, {"news.mp2", false, 10, 13},    {"menusel.mp2", false, 0.02, 0.2},
     {"60s.mp2", false, 0.8, 3},   {"10secs.mp2", false, 0.8, 3},  {"menu.mp2", true, 4, 10},
     {"bzzt.mp2", true, 0.5, 4},   {"noenergy.mp2", true, 0.3, 3},
@@ -71,17 +71,17 @@ class Sounds : public testing::Test {
 } // namespace
 
 TEST_F(Sounds, EverySoundLoadsThroughTheSoundLayerAndDecodesToItsLength) {
-    for (const SoundSpec &spec : sounds) {
-        SCOPED_TRACE(spec.name);
-        SampleHandle sample(spec.loop ? load_loop_sample(spec.name) : load_sample(spec.name));
+    for (const ExpectedSound &want : sounds) {
+        SCOPED_TRACE(want.name);
+        SampleHandle sample(want.loop ? load_loop_sample(want.name) : load_sample(want.name));
         EXPECT_NE(sample, nullptr);
-        Decoded d = decode(spec.name);
+        Decoded d = decode(want.name);
         EXPECT_EQ(d.rate, rate);
         EXPECT_EQ(d.channels, 1);
         EXPECT_EQ(d.layer, 2);
         double seconds = static_cast<double>(d.samples.size()) / rate;
-        EXPECT_GE(seconds, spec.min_seconds);
-        EXPECT_LE(seconds, spec.max_seconds);
+        EXPECT_GE(seconds, want.min_seconds);
+        EXPECT_LE(seconds, want.max_seconds);
         ASSERT_FALSE(d.samples.empty());
         int peak = 0;
         for (short s : d.samples)
@@ -91,11 +91,11 @@ TEST_F(Sounds, EverySoundLoadsThroughTheSoundLayerAndDecodesToItsLength) {
 }
 
 TEST_F(Sounds, OneShotsStartAndEndInSilence) {
-    for (const SoundSpec &spec : sounds) {
-        if (spec.loop)
+    for (const ExpectedSound &want : sounds) {
+        if (want.loop)
             continue;
-        SCOPED_TRACE(spec.name);
-        Decoded d = decode(spec.name);
+        SCOPED_TRACE(want.name);
+        Decoded d = decode(want.name);
         ASSERT_GT(d.samples.size(), 64u);
         EXPECT_LT(std::abs(d.samples.front()), 0.01 * full_scale);
         EXPECT_LT(std::abs(d.samples.back()), 0.01 * full_scale);
@@ -103,11 +103,11 @@ TEST_F(Sounds, OneShotsStartAndEndInSilence) {
 }
 
 TEST_F(Sounds, LoopsAreWholeFramesAndJoinWithoutAClick) {
-    for (const SoundSpec &spec : sounds) {
-        if (!spec.loop)
+    for (const ExpectedSound &want : sounds) {
+        if (!want.loop)
             continue;
-        SCOPED_TRACE(spec.name);
-        Decoded d = decode(spec.name);
+        SCOPED_TRACE(want.name);
+        Decoded d = decode(want.name);
         const size_t n = d.samples.size();
         ASSERT_GT(n, 2u * frame_samples);
         EXPECT_EQ(n % frame_samples, 0u);

@@ -272,13 +272,6 @@ def _cmdline(pid):
         return None
 
 
-def peek(session):
-    """What is on screen now, as an Image, without keeping a file: for waiting on a screen."""
-    rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=session.env,
-                         check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-    return Image(640, 480, rgb)
-
-
 def lit_share(shot, step=4, threshold=40):
     """The share of pixels, sampled every step pixels both ways, brighter than the threshold in
     any channel: near 0 on a blank screen."""

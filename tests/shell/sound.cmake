@@ -54,6 +54,7 @@ set_target_properties(zodi_sound_fixtures PROPERTIES SOUND_FIXTURE_DIR ${SOUND_F
 
 add_executable(sound_tests
     ${CMAKE_CURRENT_LIST_DIR}/sound_channels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound_damage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_device_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_load_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_mixer_test.cpp
@@ -66,3 +67,13 @@ add_dependencies(sound_tests zodi_sound_fixtures)
 gtest_discover_tests(sound_tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+
+# Damaged picture and font files through the loaders (they need the game library, so not
+# under ThreadSanitizer).
+if(NOT ZODI_SANITIZE STREQUAL "thread")
+    add_executable(loaders_damage_tests ${CMAKE_CURRENT_LIST_DIR}/loaders_damage_test.cpp)
+    target_link_libraries(loaders_damage_tests PRIVATE zodi_shell zodi_sound zodi_test_main)
+    gtest_discover_tests(loaders_damage_tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()

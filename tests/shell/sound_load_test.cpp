@@ -24,11 +24,6 @@ SampleHandle load(const std::string &path, unsigned mode) {
     return SampleHandle(FSOUND_Sample_Load(FSOUND_FREE, path.c_str(), mode, 0));
 }
 
-std::vector<unsigned char> file_bytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
-}
-
 void write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()),
@@ -159,57 +154,6 @@ TEST(SoundLoad, FailuresGiveNullAndTheirErrorCode) {
     }
     std::remove("sound_test_empty.mp2");
     std::remove("sound_test_noise.mp2");
-}
-
-// Hostile files end in a null sample or a bounded one; none crashes or hangs the loader.
-TEST(SoundLoad, TruncatedFilesKeepTheSoundBeforeTheCut) {
-    const std::vector<unsigned char> bytes = file_bytes(fixture("tone_32k_mono.mp2"));
-    ASSERT_FALSE(bytes.empty());
-    int error = 0;
-    std::unique_ptr<FSOUND_SAMPLE> whole(
-        decode_sample(bytes.data(), bytes.size(), once_mode, &error));
-    ASSERT_NE(whole, nullptr);
-    // A 64 kbit/s frame of this file: 288 bytes, 1152 samples at 32 kHz.
-    const size_t frame_bytes = 288;
-    const size_t frame_output = 1152 * output_rate / 32000 + 1;
-    for (size_t cut = 0; cut < bytes.size(); cut += 37) {
-        SCOPED_TRACE(cut);
-        error = 0;
-        std::unique_ptr<FSOUND_SAMPLE> part(decode_sample(bytes.data(), cut, once_mode, &error));
-        if (!part) {
-            EXPECT_TRUE(error == FMOD_ERR_FILE_FORMAT || error == FMOD_ERR_FILE_BAD) << error;
-            EXPECT_LT(cut, 2 * frame_bytes) << "whole frames were there to decode";
-            continue;
-        }
-        EXPECT_LE(part->frame_count(), whole->frame_count());
-        const size_t complete_frames = cut / frame_bytes;
-        EXPECT_GE(part->frame_count() + 2 * frame_output, complete_frames * frame_output);
-    }
-}
-
-TEST(SoundLoad, RandomAndDamagedBytesNeverGiveMoreThanTheyCouldHold) {
-    const std::vector<unsigned char> tone = file_bytes(fixture("tone_32k_mono.mp2"));
-    ASSERT_FALSE(tone.empty());
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
-        SCOPED_TRACE(seed);
-        const std::vector<unsigned char> bytes = noise(seed * 997, seed);
-        int error = 0;
-        std::unique_ptr<FSOUND_SAMPLE> sample(
-            decode_sample(bytes.data(), bytes.size(), loop_mode, &error));
-        if (sample) // chance headers in the noise may decode; then only as much as they hold
-            EXPECT_LE(sample->frame_count(), bytes.size() * 64);
-        else
-            EXPECT_TRUE(error == FMOD_ERR_FILE_FORMAT || error == FMOD_ERR_FILE_BAD) << error;
-
-        // The tone with a run of noise written over its middle still gives about a second.
-        std::vector<unsigned char> damaged = tone;
-        const std::vector<unsigned char> patch = noise(64 + seed * 13, seed + 1000);
-        std::copy(patch.begin(), patch.end(), damaged.begin() + tone.size() / 3);
-        sample.reset(decode_sample(damaged.data(), damaged.size(), once_mode, &error));
-        ASSERT_NE(sample, nullptr) << error;
-        EXPECT_GE(sample->frame_count(), size_t{output_rate / 2});
-        EXPECT_LE(sample->frame_count(), size_t{output_rate * 2});
-    }
 }
 
 TEST(SoundLoad, SongsLoadFromModulesAndFailAsNull) {

@@ -1,0 +1,215 @@
+"""Damaged data files. Each file of the game, missing, empty, cut to half its length or
+overwritten with noise of the same length, is named in a message box when the screen that
+needs it starts, and the game then ends with status 1: never a crash, never a hang. The
+palette picture is the one exception: without a usable one the game simply goes on."""
+
+import os
+import random
+import signal
+import time
+import unittest
+
+from zodi_e2e import Session, lit_share
+
+DAMAGES = ("missing", "empty", "half", "noise")
+
+# The screen that first needs a file, and how the player gets there.
+INTRO, MENU, GAME = "intro", "menu", "game"
+
+# file, the screen that first loads it, the path that the message names
+FILES = [
+    ("gfx.dat", INTRO, "gfx.dat#starfield.tga"),
+    ("uhuhuhu.mp2", INTRO, "uhuhuhu.mp2"),
+    ("news.mp2", INTRO, "news.mp2"),
+    ("menu.mp2", MENU, "menu.mp2"),
+    ("menusel.mp2", MENU, "menusel.mp2"),
+    ("zombie.fnt", MENU, "zombie.fnt"),
+    ("60s.mp2", GAME, "60s.mp2"),
+    ("bzzt.mp2", GAME, "bzzt.mp2"),
+    ("noenergy.mp2", GAME, "noenergy.mp2"),
+    ("10secs.mp2", GAME, "10secs.mp2"),
+    ("qm_enemy.it", GAME, "qm_enemy.it"),
+    ("ocr.fnt", GAME, "ocr.fnt"),
+]
+
+PLAY_CAPTION = (320, 175)  # "Zodi Vod Odido"
+LIT = 0.02  # share of lit pixels above which the screen shows something
+SCREEN_WAIT = 15  # seconds for the intro to appear
+MESSAGE_WAIT = 12  # seconds for the message once the screen is being reached
+EXIT_WAIT = 10  # seconds for the game to end once the message is closed
+
+
+def damage(path, how):
+    if how == "missing":
+        os.remove(path)
+        return
+    with open(path, "rb") as f:
+        data = f.read()
+    if how == "empty":
+        data = b""
+    elif how == "half":
+        data = data[: len(data) // 2]
+    elif how == "noise":
+        data = random.Random("zodi-faults " + os.path.basename(path)).randbytes(len(data))
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def message_now(session, timeout):
+    """The text of a message box that shows up within the timeout (closing it), else None."""
+    try:
+        return session.message_box(timeout)
+    except AssertionError:
+        return None
+
+
+def wait_for_message(session, timeout, nudge=None):
+    """Waits for a message box; between looks, calls nudge (the player's next try)."""
+    deadline = time.time() + timeout
+    while True:
+        text = message_now(session, 0.5)
+        if text is not None or not session.running() or time.time() >= deadline:
+            return text
+        if nudge:
+            nudge()
+
+
+def wait_for_intro(session):
+    """Waits until the intro draws; returns the text of a message box seen before it, if any.
+    Once something is drawn, start-up has installed the keyboard and a key skips the intro."""
+    deadline = time.time() + SCREEN_WAIT
+    while session.running():
+        text = message_now(session, 0.2)
+        if text is not None:
+            return text
+        if lit_share(session.screenshot_quick()) > LIT:
+            return None
+        if time.time() >= deadline:
+            session.screenshot("no-intro")
+            raise AssertionError("the intro was not seen within %s s (see %s)" %
+                                 (SCREEN_WAIT, session.shots))
+    return None
+
+
+def choose_play(session):
+    session.move(*PLAY_CAPTION)
+    session.button_down()
+    time.sleep(0.2)
+    session.button_up()
+
+
+def reach(session, stage):
+    """Plays up to the screen and returns the text of the first message box, or None."""
+    if stage == INTRO:
+        return wait_for_message(session, MESSAGE_WAIT)
+    session.move(*PLAY_CAPTION)
+    text = wait_for_intro(session)
+    if text is not None or not session.running():
+        return text
+    session.key("space")
+    if stage == MENU:
+        return wait_for_message(session, MESSAGE_WAIT)
+    return wait_for_message(session, MESSAGE_WAIT, nudge=lambda: choose_play(session))
+
+
+def describe_no_message(session):
+    """What the game did instead of showing a message."""
+    if session.running():
+        # Every screen draws the pointer or moves on its own: one that does neither is stuck.
+        session.move(100, 400)
+        time.sleep(0.3)
+        before = session.screenshot_quick()
+        session.move(540, 400)
+        time.sleep(0.3)
+        live = session.screenshot_quick().rgb != before.rgb
+        session.screenshot("no-message")
+        return "no message; the game still runs, %s (see %s)" % (
+            "live: it went on with the damaged file" if live else "its screen stuck: a hang",
+            session.shots)
+    status = session.wait_exit(EXIT_WAIT)
+    return "no message; the game ended with %s%s" % (describe_status(status),
+                                                      last_lines(session.stderr))
+
+
+def describe_status(status):
+    if status < 0:
+        return "signal %s (a crash)" % signal.Signals(-status).name
+    return "status %d" % status
+
+
+def last_lines(text, count=5):
+    lines = text.strip().splitlines()[-count:]
+    return "; stderr: " + " | ".join(lines) if lines else ""
+
+
+class DamagedFiles(unittest.TestCase):
+    def assert_ends_with(self, session, expected):
+        try:
+            status = session.wait_exit(EXIT_WAIT)
+        except AssertionError:
+            self.fail("a hang: the game did not end within %s s" % EXIT_WAIT)
+        self.assertGreaterEqual(status, 0, describe_status(status) + last_lines(session.stderr))
+        self.assertEqual(status, expected, last_lines(session.stderr))
+
+    def check_file(self, name, stage, asked_for):
+        for how in DAMAGES:
+            with self.subTest(damage=how), Session("faults-%s-%s" % (name, how)) as session:
+                try:
+                    folder = session.data_copy()
+                    damage(os.path.join(folder, name), how)
+                    session.start(folder=folder)
+                    text = reach(session, stage)
+                    if text is None:
+                        self.fail(describe_no_message(session))
+                    self.assertEqual(text, 'Cannot load "%s".' % asked_for)
+                    self.assert_ends_with(session, 1)
+                finally:
+                    remove_if_empty(session.shots)
+
+    def test_pal_bmp(self):
+        # The palette matters to no mode that the game runs in: no message, and the game goes
+        # on through the intro and the menu to a normal end.
+        for how in DAMAGES:
+            with self.subTest(damage=how), Session("faults-pal.bmp-%s" % how) as session:
+                folder = session.data_copy()
+                damage(os.path.join(folder, "pal.bmp"), how)
+                session.start(folder=folder)
+                text = wait_for_intro(session)
+                self.assertIsNone(text, "a message at start-up")
+                self.assertTrue(session.running(), "the game ended before its intro")
+                self.assertGreater(lit_share(session.screenshot("intro")), LIT)
+                # Esc skips the intro, then ends the menu with Exit.
+                deadline = time.time() + SCREEN_WAIT + MESSAGE_WAIT
+                while session.running() and time.time() < deadline:
+                    text = message_now(session, 0.1)
+                    self.assertIsNone(text, "a message during the intro or the menu")
+                    session.key("Escape", hold=0.5)
+                    end = time.time() + 1
+                    while session.running() and time.time() < end:
+                        time.sleep(0.05)
+                self.assert_ends_with(session, 0)
+
+
+def remove_if_empty(folder):
+    try:
+        os.rmdir(folder)
+    except OSError:
+        pass
+
+
+def _file_test(name, stage, asked_for):
+    def test(self):
+        self.check_file(name, stage, asked_for)
+
+    test.__name__ = "test_" + name.replace(".", "_")
+    test.__doc__ = "%s, damaged, is named when the %s starts" % (name, stage)
+    return test
+
+
+for _name, _stage, _asked_for in FILES:
+    _test = _file_test(_name, _stage, _asked_for)
+    setattr(DamagedFiles, _test.__name__, _test)
+
+
+if __name__ == "__main__":
+    unittest.main()
