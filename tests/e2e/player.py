@@ -11,6 +11,10 @@ POINTER_REACH = 40      # the aiming reticle is 64x64 around the pointer
 EMITTER = (320, 385)    # the first beam emitter
 BURST_SECONDS = 0.05    # about 5 firing frames: 25 energy
 RECHARGE_SECONDS = 0.3  # about 30 frames back
+LOOK_TO_FIRE_SECONDS = 0.12  # from the moment of a look to the frame that tests the beam point
+# Only UFOs this big (8x8 cells) are fired at: a miss ends a combo, and small ones move
+# out from under the point more often than not.
+MIN_TARGET_CELLS = 6
 
 
 def bare_scene():
@@ -67,7 +71,7 @@ class Player:
             nearest = min(self.previous, key=lambda b: abs(b[0] - x) + abs(b[1] - y))
             dt = now - self.previous_time
             if abs(nearest[0] - x) + abs(nearest[1] - y) < 60 and 0 < dt < 1.5:
-                lead = 0.25 / dt
+                lead = LOOK_TO_FIRE_SECONDS / dt
                 x += int((x - nearest[0]) * lead)
                 y += int((y - nearest[1]) * lead)
         return max(0, min(639, x)), max(screens.SKY_TOP, min(screens.SKY_BOTTOM, y))
@@ -85,7 +89,7 @@ class Player:
             if combo_notice(shot):
                 self.combos_seen += 1
             blobs = self.ufos(shot)
-            if blobs:
+            if blobs and blobs[0][2] >= MIN_TARGET_CELLS:
                 self.pointer = self.aim(blobs, now)
                 self.session.move(*self.pointer)
                 self.session.button_down()

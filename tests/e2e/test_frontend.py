@@ -4,7 +4,7 @@ import time
 import unittest
 
 import screens
-from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Session
+from zodi_e2e import Session
 
 AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
 
@@ -14,12 +14,6 @@ class FrontEnd(unittest.TestCase):
         start = session.audio_position()
         time.sleep(seconds)
         return session.audio_rms(start, session.audio_position())
-
-    def skip_intro_to_menu(self, session):
-        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
-        session.key("space")
-        session.move(*screens.OUTSIDE_CAPTIONS)
-        return session.wait_for_screen("menu", screens.is_menu, timeout=10)
 
     def test_intro_menu_credits_intro_again_and_exit(self):
         with Session("frontend-tour") as session:

@@ -1,6 +1,5 @@
 """Start-up as a process: the display fallbacks, the sound start and a missing data file."""
 
-import os
 import tempfile
 import unittest
 
