@@ -1,7 +1,8 @@
 """Many rounds in one process: menu -> a game ended by a key -> the credits ended by a key ->
-the intro ended by a key. Nothing may leak (run under AddressSanitizer, whose leak check at
-the exit makes the status non-zero), and the resident memory after the last round stays
-within 2 MB of that after the first."""
+the intro ended by a key. Under AddressSanitizer nothing may leak (its leak check at the exit
+makes the status non-zero). In the plain build the resident memory after the last round stays
+within 2 MB of that after the first; under AddressSanitizer it is only reported, since that
+allocator keeps pages per size class and grows in a saw-tooth of up to about 2 MB on its own."""
 
 import os
 import time
@@ -11,6 +12,7 @@ import screens
 from zodi_e2e import Session
 
 CYCLES = int(os.environ.get("ZODI_SOAK_CYCLES", "3"))
+CHECK_RESIDENT_MEMORY = os.environ.get("ZODI_SOAK_CHECK_RSS", "1") == "1"
 RSS_GROWTH_LIMIT_KB = 2 * 1024
 
 
@@ -29,11 +31,14 @@ def menu_title(shot):
 class Soak(unittest.TestCase):
     def choose_by_key(self, session, caption, label):
         """Hovers a caption and presses a key, which ends the menu with that caption; the key
-        stays in the buffer, so the chosen screen ends at once."""
+        stays in the buffer, so the chosen screen ends at once. Waits until the menu has gone:
+        while the chosen screen loads, the menu's last frame is still on the screen."""
         session.wait_for_screen(label, menu_title, timeout=30, interval=0.1, keep=False)
         session.move(*screens.CAPTION_POINTS[caption])
         time.sleep(0.15)
         session.key("a", hold=0.05)
+        session.wait_for_screen(label + "-left", lambda s: not menu_title(s), timeout=30,
+                                interval=0.05, keep=False)
 
     def test_rounds_leave_nothing_behind(self):
         with Session("soak") as session:
@@ -52,7 +57,9 @@ class Soak(unittest.TestCase):
             self.assertEqual(session.wait_exit(timeout=60), 0, session.stderr[-3000:])
             print("%d cycles in %.0f s; resident memory %d kB after the first, %d kB after the "
                   "last" % (CYCLES, time.time() - started, rss[0], rss[-1]))
-            self.assertLessEqual(rss[-1] - rss[0], RSS_GROWTH_LIMIT_KB)
+            print("resident memory after each round (kB):", rss)
+            if CHECK_RESIDENT_MEMORY:
+                self.assertLessEqual(rss[-1] - rss[0], RSS_GROWTH_LIMIT_KB)
 
 
 if __name__ == "__main__":
