@@ -12,9 +12,15 @@ EMITTER = (320, 385)    # the first beam emitter
 BURST_SECONDS = 0.05    # about 5 firing frames: 25 energy
 RECHARGE_SECONDS = 0.3  # about 30 frames back
 LOOK_TO_FIRE_SECONDS = 0.12  # from the moment of a look to the frame that tests the beam point
-# Only UFOs this big (8x8 cells) are fired at: a miss ends a combo, and small ones move
-# out from under the point more often than not.
-MIN_TARGET_CELLS = 6
+# Only UFOs this big (8x8 cells; a third of the full size or more) are fired at. A frame
+# whose beam finds empty sky ends the combo, while a frame without the beam leaves it open, so
+# waiting for a sure target costs nothing and small UFOs move out from under the point too
+# often.
+MIN_TARGET_CELLS = 16
+# The UFO last fired at is most likely dying: it vanishes within 30 frames, and a beam frame
+# that then finds empty sky ends the combo. Leave its neighbourhood alone for a while.
+LAST_TARGET_REACH = 60
+LAST_TARGET_SECONDS = 0.7
 
 
 def bare_scene():
@@ -54,6 +60,8 @@ class Player:
         self.pointer = (320, 200)
         self.previous = []
         self.previous_time = 0.0
+        self.last_target = None
+        self.last_fired = 0.0
         self.bursts = 0
         self.combos_seen = 0
         self.shots = 0
@@ -76,6 +84,12 @@ class Player:
                 y += int((y - nearest[1]) * lead)
         return max(0, min(639, x)), max(screens.SKY_TOP, min(screens.SKY_BOTTOM, y))
 
+    def just_fired_at(self, blob, now):
+        if self.last_target is None or now - self.last_fired > LAST_TARGET_SECONDS:
+            return False
+        return (abs(blob[0] - self.last_target[0]) < LAST_TARGET_REACH and
+                abs(blob[1] - self.last_target[1]) < LAST_TARGET_REACH)
+
     def play_for(self, seconds, label="play"):
         """Plays until the time is up or the game screen is gone; returns the last shot."""
         deadline = time.time() + seconds
@@ -89,8 +103,10 @@ class Player:
             if combo_notice(shot):
                 self.combos_seen += 1
             blobs = self.ufos(shot)
-            if blobs and blobs[0][2] >= MIN_TARGET_CELLS:
-                self.pointer = self.aim(blobs, now)
+            targets = [b for b in blobs if b[2] >= MIN_TARGET_CELLS and not self.just_fired_at(b, now)]
+            if targets:
+                self.pointer = self.aim(targets, now)
+                self.last_target, self.last_fired = self.pointer, now
                 self.session.move(*self.pointer)
                 self.session.button_down()
                 time.sleep(BURST_SECONDS)

@@ -33,12 +33,12 @@ class Soak(unittest.TestCase):
         """Hovers a caption and presses a key, which ends the menu with that caption; the key
         stays in the buffer, so the chosen screen ends at once. Waits until the menu has gone:
         while the chosen screen loads, the menu's last frame is still on the screen."""
-        session.wait_for_screen(label, menu_title, timeout=30, interval=0.1, keep=False)
+        session.wait_for_screen(label, menu_title, timeout=30, interval=0.25, keep=False)
         session.move(*screens.CAPTION_POINTS[caption])
         time.sleep(0.15)
         session.key("a", hold=0.05)
         session.wait_for_screen(label + "-left", lambda s: not menu_title(s), timeout=30,
-                                interval=0.05, keep=False)
+                                interval=0.1, keep=False)
 
     def test_rounds_leave_nothing_behind(self):
         with Session("soak") as session:
