@@ -1,3 +1,4 @@
+#include "load_failure.h"
 #include "shell/loaders.h"
 
 #include <gtest/gtest.h>
@@ -192,16 +193,6 @@ TEST_F(LoadersDamage, OnlyWholeUncompressedTrueColourPicturesLoad) {
     }
     EXPECT_TRUE(finds(datafile({{"good.tga", "DATA", tga(8, 8, 255)}}), "good.tga"));
 }
-
-// Without a display the game library prints its messages to standard output; the death
-// tests match standard error, so the child sends one to the other first.
-#define EXPECT_LOAD_FAILS(load_call, path)                                                         \
-    EXPECT_EXIT(                                                                                   \
-        {                                                                                          \
-            dup2(STDERR_FILENO, STDOUT_FILENO);                                                    \
-            load_call;                                                                             \
-        },                                                                                         \
-        testing::ExitedWithCode(1), "Cannot load \"" path "\"\\.")
 
 TEST_F(LoadersDamage, DamagedGfxAndFontFilesEndTheProgram) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";

@@ -1,3 +1,4 @@
+#include "load_failure.h"
 #include "shell/globals.h"
 #include "shell/loaders.h"
 
@@ -5,16 +6,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-
-// Without a display the game library prints its messages to standard output; the death
-// tests match standard error, so the child sends one to the other first.
-#define EXPECT_LOAD_FAILS(load_call, path)                                                        \
-    EXPECT_EXIT(                                                                                   \
-        {                                                                                          \
-            dup2(STDERR_FILENO, STDOUT_FILENO);                                                    \
-            load_call;                                                                             \
-        },                                                                                         \
-        testing::ExitedWithCode(1), "Cannot load \"" path "\"\\.")
 
 // The tests run in a folder without data files.
 TEST(Loaders, MissingFilesEndTheProgramNamingThePathAskedFor) {
