@@ -35,16 +35,6 @@ std::vector<unsigned char> first(const std::vector<unsigned char> &bytes, size_t
     return std::vector<unsigned char>(bytes.begin(), bytes.begin() + count);
 }
 
-// Bytes from a fixed sequence: the same "random" file on every run.
-std::vector<unsigned char> noise(size_t size, uint32_t seed) {
-    std::vector<unsigned char> bytes(size);
-    for (unsigned char &byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<unsigned char>(seed >> 24);
-    }
-    return bytes;
-}
-
 // The stream after an ID3v2.3 tag whose TLEN field states `ms` milliseconds.
 std::vector<unsigned char> with_stated_length(const std::vector<unsigned char> &stream, long ms) {
     const std::string text = std::string(1, '\0') + std::to_string(ms); // ISO-8859-1 text

@@ -30,16 +30,6 @@ void write_file(const std::string &path, const std::vector<unsigned char> &bytes
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// Bytes from a fixed sequence: the same "random" file on every run.
-std::vector<unsigned char> noise(size_t size, uint32_t seed) {
-    std::vector<unsigned char> bytes(size);
-    for (unsigned char &byte : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        byte = static_cast<unsigned char>(seed >> 24);
-    }
-    return bytes;
-}
-
 // Rising zero crossings of one side (0 left, 1 right) over frames [from, to).
 int rising_crossings(const FSOUND_SAMPLE &sample, int side, size_t from, size_t to) {
     int count = 0;

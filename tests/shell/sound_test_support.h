@@ -4,6 +4,7 @@
 
 #include "shell/sound_internal.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,4 +28,14 @@ inline std::vector<int16_t> capture(int frames) {
     std::vector<int16_t> out(2 * static_cast<size_t>(frames));
     sound_capture(out.data(), frames);
     return out;
+}
+
+// Bytes from a fixed sequence: the same "random" file on every run.
+inline std::vector<unsigned char> noise(size_t size, uint32_t seed) {
+    std::vector<unsigned char> bytes(size);
+    for (unsigned char &byte : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<unsigned char>(seed >> 24);
+    }
+    return bytes;
 }
