@@ -1,4 +1,5 @@
 #include "frontend/credits_rules.h"
+#include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "shell/display.h"
 #include "shell/globals.h"
@@ -34,6 +35,16 @@ void draw_credits(const CreditsFrame &frame, FONT *font_main, FONT *font_alt) {
 }
 } // namespace
 
+CreditsFrame draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt,
+                                int scroll_top) {
+    // The starfield covers the whole previous frame.
+    blit(starfield, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+    const CreditsFrame frame =
+        lay_out_credits(scroll_top, text_height(font_alt), text_height(font_main));
+    draw_credits(frame, font_main, font_alt);
+    return frame;
+}
+
 void run_credits() {
     BitmapHandle starfield(load_gfx("starfield.tga"));
     int scroll_top = credits_start_top;
@@ -46,12 +57,9 @@ void run_credits() {
 
     bool rolling = true;
     while (rolling) {
-        // The starfield covers the whole previous frame.
-        blit(starfield.get(), backbuffer, 0, 0, 0, 0, screen_width, screen_height);
         // The lines from the current top down to the bottom row.
         const CreditsFrame frame =
-            lay_out_credits(scroll_top, text_height(font_alt), text_height(font_main));
-        draw_credits(frame, font_main, font_alt);
+            draw_credits_frame(starfield.get(), font_main, font_alt, scroll_top);
         --scroll_top;
         present_frame();
         // A waiting key (left in the buffer) or the text's end well above the screen ends it.

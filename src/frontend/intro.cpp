@@ -1,3 +1,4 @@
+#include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "frontend/intro_rules.h"
 #include "shell/display.h"
@@ -45,23 +46,6 @@ int starfield_jitter() {
     return std::rand() % jitter_spread - 1;
 }
 
-void draw_starfield(BITMAP *starfield, int background_offset) {
-    rectfill(backbuffer, 0, screen_height - background_offset, screen_width, screen_height, black);
-    blit(starfield, backbuffer, 0, background_offset, 0, 0, screen_width, screen_height);
-}
-
-void draw_formation(BITMAP *ufo_picture, const Formation &formation) {
-    if (!formation_visible(formation))
-        return;
-    for (int row = 1; row <= formation_rows; ++row) {
-        for (int column = 0; column < row; ++column) {
-            const ScreenPoint at = formation_ufo_position(formation, row, column);
-            masked_stretch_blit(ufo_picture, backbuffer, 0, 0, ufo_picture->w, ufo_picture->h, at.x,
-                                at.y, formation.ufo_width, formation.ufo_height);
-        }
-    }
-}
-
 // Copies `picture` onto every other row of backbuffer from (x, y).
 void draw_interlaced(BITMAP *picture, int x, int y, int width) {
     for (int row = 0; row < picture->h; ++row)
@@ -90,6 +74,31 @@ void play_closing_effect() {
     rest(black_rest_ms);
 }
 } // namespace
+
+void draw_starfield(BITMAP *starfield, int background_offset) {
+    rectfill(backbuffer, 0, screen_height - background_offset, screen_width, screen_height, black);
+    blit(starfield, backbuffer, 0, background_offset, 0, 0, screen_width, screen_height);
+}
+
+void draw_formation(BITMAP *ufo_picture, const Formation &formation) {
+    if (!formation_visible(formation))
+        return;
+    for (int row = 1; row <= formation_rows; ++row) {
+        for (int column = 0; column < row; ++column) {
+            const ScreenPoint at = formation_ufo_position(formation, row, column);
+            masked_stretch_blit(ufo_picture, backbuffer, 0, 0, ufo_picture->w, ufo_picture->h, at.x,
+                                at.y, formation.ufo_width, formation.ufo_height);
+        }
+    }
+}
+
+void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on) {
+    const int level = std::rand() % speaker_grey_range + speaker_grey_start;
+    clear_to_color(backbuffer, makecol(level, level, level));
+    draw_interlaced(speaker_picture, 0, 0, screen_width);
+    if (head_on)
+        draw_interlaced(head_picture, head_x, head_y, head_picture->w);
+}
 
 void run_intro() {
     SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
@@ -124,11 +133,7 @@ void run_intro() {
             if (news_channel == -1)
                 news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
             // Flickering grey, the speaker on every other row, the flashing head.
-            const int level = std::rand() % speaker_grey_range + speaker_grey_start;
-            clear_to_color(backbuffer, makecol(level, level, level));
-            draw_interlaced(speaker_picture.get(), 0, 0, screen_width);
-            if (head_shown(ticks))
-                draw_interlaced(head_picture.get(), head_x, head_y, head_picture->w);
+            draw_news_frame(speaker_picture.get(), head_picture.get(), head_shown(ticks));
         } else {
             // A random draw that nothing reads, kept so that every later rand() stays the same.
             starfield_jitter();

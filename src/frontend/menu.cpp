@@ -1,3 +1,4 @@
+#include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "frontend/menu_rules.h"
 #include "shell/display.h"
@@ -44,6 +45,15 @@ void draw_captions(FONT *font_main, FONT *font_alt, int highlighted) {
 }
 } // namespace
 
+void draw_menu_frame(BITMAP *menu_picture, BITMAP *pointer_picture, FONT *font_main, FONT *font_alt,
+                     int background_grey, int highlighted, int pointer_x, int pointer_y) {
+    clear_to_color(backbuffer, background_grey);
+    masked_blit(menu_picture, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+    draw_captions(font_main, font_alt, highlighted);
+    masked_blit(pointer_picture, backbuffer, 0, 0, pointer_x, pointer_y, pointer_picture->w,
+                pointer_picture->h);
+}
+
 MenuChoice run_menu() {
     SampleHandle tune(load_loop_sample("menu.mp2"));
     SampleHandle selection_sound(load_sample("menusel.mp2"));
@@ -72,15 +82,12 @@ MenuChoice run_menu() {
             background_grey = random_background_grey();
             new_grey_due = false;
         }
-        clear_to_color(backbuffer, background_grey);
-        masked_blit(menu_picture.get(), backbuffer, 0, 0, 0, 0, screen_width, screen_height);
-        // Captions, lit by last frame's hit test.
-        draw_captions(font_main, font_alt, highlighted_caption(button.pressed_item, hovered_item));
-        // The pointer, its hot spot at the top-left pixel.
+        // Captions lit by last frame's hit test; the pointer read once for drawing and testing.
         const int pointer_x = mouse_x;
         const int pointer_y = mouse_y;
-        masked_blit(pointer_picture.get(), backbuffer, 0, 0, pointer_x, pointer_y,
-                    pointer_picture->w, pointer_picture->h);
+        draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
+                        background_grey, highlighted_caption(button.pressed_item, hovered_item),
+                        pointer_x, pointer_y);
 
         // Hit test; every change of the hovered caption sounds.
         const int under_pointer = caption_at(pointer_x, pointer_y);

@@ -1,0 +1,300 @@
+// What a frame of each screen costs, against the floor of one full-screen memory copy, and
+// what each screen's loads cost, read from the data folder. With a display (DISPLAY set,
+// e.g. under Xvfb) the game's own start-up runs first and the present to the X server is
+// measured too; without one the frames are drawn into memory bitmaps at 16 bits.
+
+#include "frontend/frames.h"
+#include "game/effects.h"
+#include "game/firing.h"
+#include "game/fleet.h"
+#include "game/game_assets.h"
+#include "game/game_display.h"
+#include "game/scoring.h"
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/loaders.h"
+#include "shell/startup.h"
+
+#include <allegro.h>
+#include <benchmark/benchmark.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int largest_fleet = 16; // the population limit in the last five seconds
+constexpr int ordinary_fleet = 8; // about the population halfway through a game
+constexpr int ufo_sizes = 10;
+constexpr int full_size_points = 100;
+constexpr int light_grey_level = 222;
+constexpr int dark_grey_level = 64;
+constexpr int menu_background_level = 34; // one of the flicker's greys
+
+bool with_display = false;
+
+int grey(int level) {
+    return makecol(level, level, level);
+}
+
+// Floor: one 640x480 copy between two memory bitmaps at the frame's depth.
+void BM_Floor(benchmark::State &state) {
+    BITMAP *source = create_bitmap(screen_width, screen_height);
+    clear_to_color(source, grey(90));
+    for (auto _ : state) {
+        blit(source, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+        benchmark::ClobberMemory();
+    }
+    destroy_bitmap(source);
+}
+BENCHMARK(BM_Floor)->UseRealTime();
+
+// A UFO of the given size (1: full, 10: a tenth), spawned until the size comes up.
+Ufo *ufo_of_size(BITMAP *picture, int divisor) {
+    for (;;) {
+        Ufo *ufo = spawn_ufo(picture);
+        if (ufo->points == full_size_points * divisor)
+            return ufo;
+        destroy_bitmap(ufo->sprite);
+        delete ufo;
+    }
+}
+
+// `count` UFOs over the sky, sizes taken in turn from the full one to a tenth.
+Fleet fleet_over_sky(BITMAP *picture, int count) {
+    std::srand(7);
+    Fleet fleet;
+    for (int i = 0; i < count; ++i) {
+        Ufo *ufo = ufo_of_size(picture, i % ufo_sizes + 1);
+        ufo->x = (i * 149) % (screen_width - ufo->sprite->w / 2);
+        ufo->y = 30 + (i * 67) % 250;
+        fleet.count += 1;
+        insert_ufo(fleet, ufo);
+    }
+    return fleet;
+}
+
+struct GameFrameSetup {
+    GameAssets assets;
+    const int light_grey = grey(light_grey_level);
+    const int dark_grey = grey(dark_grey_level);
+    GameFrameSetup() {
+        load_game_fonts(assets);
+        load_game_pictures(assets);
+    }
+};
+
+// One frame of run_game, its calls in its order, without the present: the fleet pass, the
+// hit and combo, the notice, the beam, the status line and the console.
+void game_frame(GameFrameSetup &game, Fleet &fleet, Firing &firing, Combo &combo, int32_t &score,
+                const FiringSounds &sounds) {
+    draw_background(game.assets.scene.get());
+    Ufo *candidate = update_fleet(fleet, firing.beam_x, firing.beam_y);
+    score += settle_candidate(combo, candidate, firing.beam_x, ticks);
+    show_combo_notice(combo, game.assets.font_hud, game.light_grey, ticks);
+    fire_control(firing, sounds);
+    draw_status_line(game.assets.font_hud, score, 42, game.light_grey);
+    draw_console(game.assets.console.get(), game.assets.pointer.get(), firing.energy,
+                 game.light_grey, game.dark_grey);
+}
+
+// The worst frame: 16 UFOs of all sizes, all dying with their bursts, three bolts, the combo
+// notice, status line, console, energy bar and pointer; drawn only, or drawn and presented.
+void BM_GameFrameWorst(benchmark::State &state, bool presented) {
+    if (presented && !with_display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    GameFrameSetup game;
+    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), largest_fleet);
+    Firing firing;
+    Combo combo;
+    int32_t score = 123400;
+    // No sounds: the loops are the mixer's work, measured on their own.
+    const FiringSounds sounds{nullptr, nullptr};
+    mouse_x = 320;
+    mouse_y = 150;
+    mouse_b = 1;
+    for (auto _ : state) {
+        ticks = ticks + 1;
+        // Even dying counts keep every sprite drawn beside its bursts.
+        for (Ufo *ufo = fleet.head; ufo != nullptr; ufo = ufo->next)
+            ufo->dying = 2;
+        combo.shown = 12;
+        combo.until = ticks + 100;
+        firing.energy = full_energy;
+        game_frame(game, fleet, firing, combo, score, sounds);
+        if (presented)
+            show_frame();
+        benchmark::ClobberMemory();
+    }
+    mouse_b = 0;
+    release_fleet(fleet);
+    release_game_assets(game.assets);
+}
+BENCHMARK_CAPTURE(BM_GameFrameWorst, drawn, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GameFrameWorst, presented, true)->UseRealTime();
+
+// An ordinary frame: eight live UFOs moving, no beam, no notice.
+void BM_GameFrameOrdinary(benchmark::State &state) {
+    GameFrameSetup game;
+    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), ordinary_fleet);
+    Firing firing;
+    Combo combo;
+    int32_t score = 5600;
+    const FiringSounds sounds{nullptr, nullptr};
+    mouse_x = 320;
+    mouse_y = 150;
+    mouse_b = 0;
+    for (auto _ : state) {
+        ticks = ticks + 1;
+        game_frame(game, fleet, firing, combo, score, sounds);
+        benchmark::ClobberMemory();
+    }
+    release_fleet(fleet);
+    release_game_assets(game.assets);
+}
+BENCHMARK(BM_GameFrameOrdinary)->UseRealTime();
+
+void BM_MenuFrame(benchmark::State &state) {
+    BitmapHandle menu_picture(load_gfx("menu.tga"));
+    BitmapHandle pointer_picture(load_gfx("cursor.tga"));
+    DatafileHandle fonts(load_font_file("zombie.fnt", 2));
+    FONT *font_main = static_cast<FONT *>(fonts.get()[0].dat);
+    FONT *font_alt = static_cast<FONT *>(fonts.get()[1].dat);
+    for (auto _ : state) {
+        draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
+                        grey(menu_background_level), 1, 330, 200);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MenuFrame)->UseRealTime();
+
+// A frame of the roll with the screen full of lines.
+void BM_CreditsFrame(benchmark::State &state) {
+    BitmapHandle starfield(load_gfx("starfield.tga"));
+    DatafileHandle fonts(load_font_file("zombie.fnt", 2));
+    FONT *font_main = static_cast<FONT *>(fonts.get()[0].dat);
+    FONT *font_alt = static_cast<FONT *>(fonts.get()[1].dat);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(draw_credits_frame(starfield.get(), font_main, font_alt, 0));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_CreditsFrame)->UseRealTime();
+
+// The first phase with the formation early in its flight, when its UFOs are large.
+void BM_IntroSpaceFrame(benchmark::State &state) {
+    BitmapHandle starfield(load_gfx("starfield.tga"));
+    BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
+    const Formation formation = formation_at(30, ufo_picture->w, ufo_picture->h);
+    for (auto _ : state) {
+        draw_starfield(starfield.get(), formation_background_offset);
+        draw_formation(ufo_picture.get(), formation);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_IntroSpaceFrame)->UseRealTime();
+
+// The second phase with the head shown.
+void BM_IntroNewsFrame(benchmark::State &state) {
+    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
+    BitmapHandle head_picture(load_gfx("head.tga"));
+    for (auto _ : state) {
+        draw_news_frame(speaker_picture.get(), head_picture.get(), true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_IntroNewsFrame)->UseRealTime();
+
+// The present at its dearest, every pixel changed since the last one: to the X server when
+// there is a display.
+void BM_Present(benchmark::State &state) {
+    if (!with_display) {
+        state.SkipWithError("no display");
+        return;
+    }
+    int level = 90;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level = level == 90 ? 140 : 90;
+        clear_to_color(backbuffer, grey(level));
+        state.ResumeTiming();
+        show_frame();
+    }
+}
+BENCHMARK(BM_Present)->UseRealTime();
+
+// Each screen's loads, as the screen makes them, and their release.
+void BM_LoadsIntro(benchmark::State &state) {
+    for (auto _ : state) {
+        SampleHandle uhuhuhu(load_sample("uhuhuhu.mp2"));
+        SampleHandle news(load_sample("news.mp2"));
+        BitmapHandle starfield(load_gfx("starfield.tga"));
+        BitmapHandle starfield1(load_gfx("starfield1.tga"));
+        BitmapHandle ufo(load_gfx("ufo0.tga"));
+        BitmapHandle speaker(load_gfx("speaker.tga"));
+        BitmapHandle head(load_gfx("head.tga"));
+    }
+}
+BENCHMARK(BM_LoadsIntro)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadsMenu(benchmark::State &state) {
+    for (auto _ : state) {
+        SampleHandle tune(load_loop_sample("menu.mp2"));
+        SampleHandle selection(load_sample("menusel.mp2"));
+        BitmapHandle menu_picture(load_gfx("menu.tga"));
+        BitmapHandle pointer_picture(load_gfx("cursor.tga"));
+        DatafileHandle fonts(load_font_file("zombie.fnt", 2));
+    }
+}
+BENCHMARK(BM_LoadsMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadsGame(benchmark::State &state) {
+    for (auto _ : state) {
+        GameAssets assets;
+        load_game_sounds(assets);
+        load_game_fonts(assets);
+        load_game_pictures(assets);
+        assets.song.reset();
+        release_game_assets(assets);
+    }
+}
+BENCHMARK(BM_LoadsGame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadsCredits(benchmark::State &state) {
+    for (auto _ : state) {
+        BitmapHandle starfield(load_gfx("starfield.tga"));
+        SongHandle song(load_song("qm_enemy.it"));
+        DatafileHandle fonts(load_font_file("zombie.fnt", 2));
+    }
+}
+BENCHMARK(BM_LoadsCredits)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    // The game reads its data files from the working directory.
+    if (chdir(ZODI_DATA_DIR) != 0) {
+        std::perror(ZODI_DATA_DIR);
+        return 1;
+    }
+    with_display = std::getenv("DISPLAY") != nullptr;
+    if (with_display) {
+        // The game's own start-up: its display mode, tick, sound library and back buffer.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        startup();
+    } else {
+        install_allegro(SYSTEM_NONE, &errno, atexit);
+        set_color_depth(16);
+        backbuffer = create_bitmap(screen_width, screen_height);
+        text_mode(-1);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
+END_OF_MAIN()

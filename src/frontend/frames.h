@@ -1,0 +1,24 @@
+#pragma once
+
+#include "frontend/credits_rules.h"
+#include "frontend/intro_rules.h"
+
+#include <allegro.h>
+
+// What one frame of each screen draws into backbuffer, apart from its sounds and its clock. By
+// the screens, and by the frame benchmarks.
+
+// The menu: the background grey, the menu picture, the four captions (`highlighted` lit, -1:
+// none) and the pointer with its hot spot at its top-left pixel.
+void draw_menu_frame(BITMAP *menu_picture, BITMAP *pointer_picture, FONT *font_main, FONT *font_alt,
+                     int background_grey, int highlighted, int pointer_x, int pointer_y);
+// The credits: the starfield, then the lines from `scroll_top` down to the bottom row; returns
+// their layout.
+CreditsFrame draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt, int scroll_top);
+// The intro's first phase: the starfield drawn `background_offset` rows higher, black below it.
+void draw_starfield(BITMAP *starfield, int background_offset);
+// The intro's first phase: the UFO triangle over the starfield, when it shows at all.
+void draw_formation(BITMAP *ufo_picture, const Formation &formation);
+// The intro's second phase: a flickering grey, the speaker on every other row, and the head
+// over it while `head_on`.
+void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on);
