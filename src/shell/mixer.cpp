@@ -63,10 +63,20 @@ void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *s
                 add_voice(&voices[v], sums.data(), frames);
         }
         int16_t *to = out + 2 * start;
-        if (song) {
+        // Both volumes are full except during a fade; the scaling then divides exactly, and the
+        // loops without it cost much less than the division by 255.
+        const bool full_volumes = sfx_volume == max_volume && song_volume == max_volume;
+        if (song && full_volumes) {
+            const int16_t *from = song + 2 * start;
+            for (int i = 0; i < 2 * frames; ++i)
+                to[i] = clip(sums[i] + from[i]);
+        } else if (song) {
             const int16_t *from = song + 2 * start;
             for (int i = 0; i < 2 * frames; ++i)
                 to[i] = clip((sums[i] * sfx_volume + from[i] * song_volume) / max_volume);
+        } else if (sfx_volume == max_volume) {
+            for (int i = 0; i < 2 * frames; ++i)
+                to[i] = clip(sums[i]);
         } else {
             for (int i = 0; i < 2 * frames; ++i)
                 to[i] = clip(sums[i] * sfx_volume / max_volume);
