@@ -4,14 +4,14 @@
 ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZODI_BUILD=$ZODI_ROOT/build
 
-# Debian 12 packages: compiler and build tools, the libraries, the data tools and fonts, and
-# what the tests drive the game with.
+# Debian 12 packages: compiler and build tools, the libraries (SDL2_mixer only as the
+# benchmarks' peer), the data tools and fonts, and what the tests drive the game with.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3
     liballegro4-dev libsdl2-dev libmpg123-dev libopenmpt-dev libfreetype-dev
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
-    xvfb xauth xdotool x11-utils imagemagick
+    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
     clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 Color rgb(int r, int g, int b) {
@@ -316,5 +317,93 @@ std::vector<uint8_t> encode_tga(const Pixels &pixels) {
         out.push_back(pixels.rgb[i + 1]);
         out.push_back(pixels.rgb[i]);
     }
+    return out;
+}
+
+namespace {
+uint32_t crc32(const uint8_t *data, size_t size, uint32_t crc = 0) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+uint32_t adler32(const std::vector<uint8_t> &data) {
+    uint32_t a = 1, b = 0;
+    for (uint8_t byte : data) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return b << 16 | a;
+}
+
+void put_u32(std::vector<uint8_t> &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<uint8_t> &body) {
+    put_u32(out, static_cast<uint32_t>(body.size()));
+    size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    put_u32(out, crc32(&out[start], out.size() - start));
+}
+
+uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::lround(clamp01(v) * 255));
+}
+} // namespace
+
+std::vector<uint8_t> encode_png(const Image &image) {
+    // Each row starts with filter type 0 (none).
+    std::vector<uint8_t> raw;
+    raw.reserve(static_cast<size_t>(image.width() * 4 + 1) * image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < image.width(); ++x) {
+            Color c = image.at(x, y);
+            raw.push_back(to_byte(c.r));
+            raw.push_back(to_byte(c.g));
+            raw.push_back(to_byte(c.b));
+            raw.push_back(to_byte(image.alpha(x, y)));
+        }
+    }
+
+    // A zlib stream of stored deflate blocks, 65535 bytes at most each.
+    std::vector<uint8_t> zlib = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        size_t size = std::min<size_t>(65535, raw.size() - at);
+        bool last = at + size == raw.size();
+        zlib.push_back(last ? 1 : 0);
+        zlib.push_back(static_cast<uint8_t>(size & 0xFF));
+        zlib.push_back(static_cast<uint8_t>(size >> 8));
+        zlib.push_back(static_cast<uint8_t>(~size & 0xFF));
+        zlib.push_back(static_cast<uint8_t>((~size >> 8) & 0xFF));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + size));
+        at += size;
+    } while (at < raw.size());
+    put_u32(zlib, adler32(raw));
+
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    put_u32(header, static_cast<uint32_t>(image.width()));
+    put_u32(header, static_cast<uint32_t>(image.height()));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // 8 bits, RGBA, deflate, no filter, no interlace
+    put_chunk(out, "IHDR", header);
+    put_chunk(out, "IDAT", zlib);
+    put_chunk(out, "IEND", {});
     return out;
 }

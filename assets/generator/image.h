@@ -95,3 +95,7 @@ Pixels flatten(const Image &image, bool masked, int origin_x = 0, int origin_y =
 
 // A complete uncompressed 24-bit TGA file.
 std::vector<uint8_t> encode_tga(const Pixels &pixels);
+
+// A complete 8-bit RGBA PNG file of the canvas, colours rounded to the nearest level and not
+// dithered. Its image data is stored, not compressed: the one file that needs it is small.
+std::vector<uint8_t> encode_png(const Image &image);

@@ -1,10 +1,12 @@
 // Writes every data file of the game into one folder:
-//   zodi_assetgen OUTPUT_FOLDER [--only pictures|fonts|sounds|music] [--loose]
+//   zodi_assetgen OUTPUT_FOLDER [--only pictures|fonts|sounds|music|icon] [--loose]
 // The same build gives the same bytes every time. --loose also writes each picture as its own
-// TGA file next to gfx.dat (for looking at them).
+// TGA file next to gfx.dat (for looking at them). The desktop icon (icon.png) is no data file
+// of the game: only --only icon writes it.
 
 #include "datafile.h"
 #include "fonts.h"
+#include "icon.h"
 #include "music.h"
 #include "pictures.h"
 #include "sounds.h"
@@ -74,5 +76,7 @@ int main(int argc, char **argv) {
         write_sounds(folder);
     if (only.empty() || only == "music")
         write_file(folder / "qm_enemy.it", make_music());
+    if (only == "icon")
+        write_file(folder / "icon.png", encode_png(make_icon()));
     return 0;
 }

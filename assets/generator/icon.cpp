@@ -1,0 +1,42 @@
+#include "icon.h"
+
+#include "art.h"
+#include "pictures.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+// Where the icon's sky is cut from the intro's starfield: a violet stretch of the nebula.
+constexpr int sky_x = 236, sky_y = 228;
+// The beam's pale grey with a touch of blue, as the game draws it.
+const Color beam = {0.78f, 0.78f, 0.82f};
+} // namespace
+
+Image make_icon() {
+    const double s = icon_size;
+    Image sky = make_starfield(0).crop(sky_x, sky_y, icon_size, icon_size);
+    Image icon(icon_size, icon_size, Color{}, 0);
+    icon.fill(rounded_rect(0.03 * s, 0.03 * s, 0.97 * s, 0.97 * s, 0.16 * s),
+              [&](double x, double y) {
+                  int ix = std::clamp(static_cast<int>(x), 0, icon_size - 1);
+                  int iy = std::clamp(static_cast<int>(y), 0, icon_size - 1);
+                  return sky.at(ix, iy);
+              });
+
+    // The beam zigzags up from the bottom edge to the saucer's drive port.
+    const std::vector<std::pair<double, double>> bolt = {
+        {0.50, 0.96}, {0.44, 0.86}, {0.55, 0.78}, {0.47, 0.68}, {0.50, 0.56}};
+    for (size_t i = 1; i < bolt.size(); ++i) {
+        Shape part = segment(bolt[i - 1].first * s, bolt[i - 1].second * s, bolt[i].first * s,
+                             bolt[i].second * s, 0.035 * s);
+        icon.fill(grow(part, 0.03 * s), solid(rgb(90, 110, 200)), 0.35f);
+        icon.fill(part, solid(beam));
+    }
+
+    // The saucer, nearly as wide as the icon, a little above the middle.
+    const double width = 0.86 * s, height = width * 109 / 256;
+    paint_saucer(icon, s / 2, 0.40 * s - height / 2, width);
+    return icon;
+}

@@ -1,0 +1,129 @@
+"""Whole-process figures of the real game under Xvfb at 24 bits, written as JSON:
+- start-up: from starting the process to its first frame (the first picture that is not all
+  black reaching the X server, noted by the preloaded first_frame_probe), several runs;
+- CPU while playing: the game process's share of one core over 20 seconds of a game in which
+  the pointer sweeps the sky and fires in bursts, with the sound running (SDL's disk driver);
+- memory: the peak resident size (VmHWM) over a whole session: the intro played through, the
+  menu, that game, the credits, the intro again, back to the menu.
+
+Usage: session_figures.py PROBE_LIBRARY OUTPUT_JSON
+with ZODI_BIN and ZODI_DATA_DIR set as for the end-to-end tests."""
+
+import json
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+
+import screens  # noqa: E402
+from zodi_e2e import Session  # noqa: E402
+
+STARTUP_RUNS = 7
+PLAY_SECONDS = 20
+SETTLE_SECONDS = 2  # after the game screen shows, before the CPU window opens
+BURST_SECONDS = 0.25
+PAUSE_SECONDS = 0.35
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """User and system time of a process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+
+
+def status_kb(pid, field):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise RuntimeError("no %s" % field)
+
+
+def startup_ms(probe):
+    """Milliseconds from starting the process to its first frame, one run each."""
+    times = []
+    for run in range(STARTUP_RUNS):
+        with Session("bench-startup") as session:
+            stamp = os.path.join(session.work, "first-frame")
+            started = time.monotonic_ns()
+            session.start(audio_driver="dummy",
+                          extra_env={"LD_PRELOAD": probe, "ZODI_FIRST_FRAME_FILE": stamp})
+            deadline = time.time() + 10
+            while not os.path.exists(stamp) and time.time() < deadline:
+                time.sleep(0.01)
+            time.sleep(0.05)  # the probe writes its line right after creating the file
+            with open(stamp) as f:
+                times.append((int(f.read()) - started) / 1e6)
+    return times
+
+
+def choose(session, caption):
+    session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
+    session.click(*screens.CAPTION_POINTS[caption], hold=0.2)
+
+
+def play_sweeping(session, seconds):
+    """Sweeps the pointer across the sky, firing in bursts, for `seconds`."""
+    deadline = time.time() + seconds
+    x, step = 40, 90
+    while time.time() < deadline:
+        session.move(x, 120 + (x * 7) % 200)
+        session.button_down()
+        time.sleep(BURST_SECONDS)
+        session.button_up()
+        time.sleep(PAUSE_SECONDS)
+        x += step
+        if x < 40 or x > 600:
+            step = -step
+            x += 2 * step
+
+
+def whole_session():
+    with Session("bench-session") as session:
+        session.start()
+        pid = session.game.pid
+        # The intro played through to the menu.
+        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10, keep=False)
+        session.wait_for_screen("news", screens.is_news, timeout=30, keep=False)
+        session.move(*screens.OUTSIDE_CAPTIONS)
+        choose(session, 0)
+        session.wait_for_screen("game", screens.is_game, timeout=10, keep=False)
+        time.sleep(SETTLE_SECONDS)
+        cpu_before, wall_before = cpu_seconds(pid), time.monotonic()
+        play_sweeping(session, PLAY_SECONDS)
+        cpu_used, wall = cpu_seconds(pid) - cpu_before, time.monotonic() - wall_before
+        session.screenshot("game")
+        session.key("space")
+        # The credits for a while, then a key; the intro again, skipped.
+        choose(session, 2)
+        time.sleep(8)
+        session.key("space")
+        choose(session, 1)
+        time.sleep(3)
+        session.key("space")
+        session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
+        peak_kb = status_kb(pid, "VmHWM")
+        session.key("Escape", hold=0.5)
+        status = session.wait_exit(timeout=30)
+        if status != 0:
+            raise RuntimeError("the game ended with status %d" % status)
+        return {"cpu_share_percent": 100.0 * cpu_used / wall, "cpu_seconds": cpu_used,
+                "play_seconds": wall, "peak_resident_kb": peak_kb}
+
+
+def main():
+    probe, output = sys.argv[1], sys.argv[2]
+    times = startup_ms(os.path.abspath(probe))
+    figures = {"startup_ms_runs": times, "startup_ms_median": statistics.median(times)}
+    figures.update(whole_session())
+    with open(output, "w") as f:
+        json.dump(figures, f, indent=2)
+    print(json.dumps(figures, indent=2))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Builds the game and takes the README's two pictures from the real game under a private Xvfb,
+# driven by the end-to-end harness: docs/menu.png (the menu, the first caption highlighted)
+# and docs/game.png (a game with UFOs over the city and the beam on one of them).
+set -euo pipefail
+source "$(dirname "$0")/setup.sh"
+zodi_install_packages
+zodi_build "$ZODI_BUILD"
+mkdir -p "$ZODI_ROOT/docs"
+
+ZODI_BIN=$ZODI_BUILD/zodi ZODI_DATA_DIR=$ZODI_BUILD/data ZODI_SHOTS_DIR=$ZODI_BUILD/screenshots \
+    PYTHONPATH=$ZODI_ROOT/tests/e2e PYTHONDONTWRITEBYTECODE=1 \
+    python3 - "$ZODI_ROOT/docs" <<'EOF'
+import glob
+import os
+import subprocess
+import sys
+import time
+
+import player
+import screens
+from zodi_e2e import Session
+
+docs = sys.argv[1]
+
+
+def save(session, label, name):
+    """Copies the latest screenshot of that label to docs/<name>, without the file's time
+    stamps, so that an unchanged picture stays the same file."""
+    latest = sorted(glob.glob(os.path.join(session.shots, "*-%s.png" % label)))[-1]
+    subprocess.run(["convert", latest, "-strip", os.path.join(docs, name)], check=True)
+    print("Written: docs/%s" % name)
+
+
+with Session("readme") as session:
+    session.start()
+    session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
+    session.key("space")
+    session.move(*screens.CAPTION_POINTS[0])
+    session.wait_for_screen(
+        "menu", lambda s: screens.is_menu(s) and screens.highlighted_caption(s) == 0, timeout=10)
+    save(session, "menu", "menu.png")
+
+    session.click(*screens.CAPTION_POINTS[0], hold=0.2)
+    session.wait_for_screen("game", screens.is_game, timeout=10)
+    gamer = player.Player(session)
+    # A few seconds for the sky to fill, then bursts at the biggest of several UFOs until one
+    # scores: the picture taken while the button was held shows the beam on it.
+    time.sleep(6)
+    deadline = time.time() + 40
+    while True:
+        if time.time() > deadline:
+            sys.exit("no picture of the beam hitting a UFO among several")
+        now = time.time()
+        look = session.screenshot_quick()
+        blobs = gamer.ufos(look)
+        targets = [b for b in blobs if b[2] >= player.MIN_TARGET_CELLS]
+        if len(blobs) >= 3 and targets:
+            gamer.pointer = gamer.aim(targets, now)
+            session.move(*gamer.pointer)
+            session.button_down()
+            time.sleep(0.08)
+            shot = session.screenshot("beam")
+            session.button_up()
+            time.sleep(0.3)
+            after = session.screenshot_quick()
+            if (screens.is_game(after) and
+                    player.score_digits(after) != player.score_digits(look) and
+                    screens.bolt_pixels(shot, gamer.scene, player.EMITTER, gamer.pointer) > 20):
+                save(session, "beam", "game.png")
+                break
+            time.sleep(0.7)  # the energy comes back
+        gamer.previous, gamer.previous_time = blobs, now
+        time.sleep(0.1)
+
+    session.key("space")
+    session.move(*screens.OUTSIDE_CAPTIONS)
+    session.wait_for_screen("menu-again", screens.is_menu, timeout=10)
+    session.key("Escape", hold=0.5)
+    if session.wait_exit(timeout=10) != 0:
+        sys.exit("the game did not end with status 0")
+EOF
