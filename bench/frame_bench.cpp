@@ -101,15 +101,15 @@ void game_frame(GameFrameSetup &game, Fleet &fleet, Firing &firing, Combo &combo
                  game.light_grey, game.dark_grey);
 }
 
-// The worst frame: 16 UFOs of all sizes, all dying with their bursts, three bolts, the combo
-// notice, status line, console, energy bar and pointer; drawn only, or drawn and presented.
-void BM_GameFrameWorst(benchmark::State &state, bool presented) {
+// Game frames over a fleet of `ufo_count`. The worst keeps every UFO dying with its bursts,
+// the beam firing and the combo notice up; an ordinary one has live UFOs and no beam.
+void run_game_frames(benchmark::State &state, int ufo_count, bool worst, bool presented) {
     if (presented && !with_display) {
         state.SkipWithError("no display");
         return;
     }
     GameFrameSetup game;
-    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), largest_fleet);
+    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), ufo_count);
     Firing firing;
     Combo combo;
     int32_t score = 123400;
@@ -117,15 +117,17 @@ void BM_GameFrameWorst(benchmark::State &state, bool presented) {
     const FiringSounds sounds{nullptr, nullptr};
     mouse_x = 320;
     mouse_y = 150;
-    mouse_b = 1;
+    mouse_b = worst ? 1 : 0;
     for (auto _ : state) {
         ticks = ticks + 1;
-        // Even dying counts keep every sprite drawn beside its bursts.
-        for (Ufo *ufo = fleet.head; ufo != nullptr; ufo = ufo->next)
-            ufo->dying = 2;
-        combo.shown = 12;
-        combo.until = ticks + 100;
-        firing.energy = full_energy;
+        if (worst) {
+            // Even dying counts keep every sprite drawn beside its bursts.
+            for (Ufo *ufo = fleet.head; ufo != nullptr; ufo = ufo->next)
+                ufo->dying = 2;
+            combo.shown = 12;
+            combo.until = ticks + 100;
+            firing.energy = full_energy;
+        }
         game_frame(game, fleet, firing, combo, score, sounds);
         if (presented)
             show_frame();
@@ -135,27 +137,18 @@ void BM_GameFrameWorst(benchmark::State &state, bool presented) {
     release_fleet(fleet);
     release_game_assets(game.assets);
 }
+
+// The worst frame: 16 UFOs of all sizes, all dying with their bursts, three bolts, the combo
+// notice, status line, console, energy bar and pointer; drawn only, or drawn and presented.
+void BM_GameFrameWorst(benchmark::State &state, bool presented) {
+    run_game_frames(state, largest_fleet, true, presented);
+}
 BENCHMARK_CAPTURE(BM_GameFrameWorst, drawn, false)->UseRealTime();
 BENCHMARK_CAPTURE(BM_GameFrameWorst, presented, true)->UseRealTime();
 
 // An ordinary frame: eight live UFOs moving, no beam, no notice.
 void BM_GameFrameOrdinary(benchmark::State &state) {
-    GameFrameSetup game;
-    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), ordinary_fleet);
-    Firing firing;
-    Combo combo;
-    int32_t score = 5600;
-    const FiringSounds sounds{nullptr, nullptr};
-    mouse_x = 320;
-    mouse_y = 150;
-    mouse_b = 0;
-    for (auto _ : state) {
-        ticks = ticks + 1;
-        game_frame(game, fleet, firing, combo, score, sounds);
-        benchmark::ClobberMemory();
-    }
-    release_fleet(fleet);
-    release_game_assets(game.assets);
+    run_game_frames(state, ordinary_fleet, false, false);
 }
 BENCHMARK(BM_GameFrameOrdinary)->UseRealTime();
 

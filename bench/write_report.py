@@ -63,7 +63,7 @@ def main():
     with open(os.path.join(results, "session.json")) as f:
         session = json.load(f)
 
-    floor_real, floor_cpu = frames["BM_Floor"]
+    floor_real = frames["BM_Floor"][0]
     lines = []
     out = lines.append
     out("# Performance")
@@ -94,13 +94,15 @@ def main():
     rows = [
         ("Floor: one 640x480 16-bit memory-to-memory blit", "BM_Floor"),
         ("Worst game frame: 16 dying UFOs of all sizes with their bursts, three bolts, the "
-         "combo notice, status line, console, energy bar, pointer", "BM_GameFrameWorst"),
+         "combo notice, status line, console, energy bar, pointer", "BM_GameFrameWorst/drawn"),
+        ("The same, presented", "BM_GameFrameWorst/presented"),
         ("Ordinary game frame: 8 UFOs, no beam", "BM_GameFrameOrdinary"),
         ("Menu frame", "BM_MenuFrame"),
         ("Credits frame, the screen full of lines", "BM_CreditsFrame"),
         ("Intro, first phase: starfield and formation", "BM_IntroSpaceFrame"),
         ("Intro, second phase: the news studio with the head", "BM_IntroNewsFrame"),
-        ("Present to the X server at 24 bits", "BM_Present"),
+        ("Present of a frame whose every pixel changed, to the X server at 24 bits",
+         "BM_Present"),
     ]
     for label, name in rows:
         if name in frames:
@@ -108,9 +110,8 @@ def main():
             out("| %s | %s | %.1f |" % (label, us(real), real / floor_real))
         else:
             out("| %s | not measured | |" % label)
-    worst_total = None
-    if "BM_Present" in frames:
-        worst_total = (frames["BM_GameFrameWorst"][0] + frames["BM_Present"][0]) / floor_real
+    if "BM_GameFrameWorst/presented" in frames:
+        worst_total = frames["BM_GameFrameWorst/presented"][0] / floor_real
         out("")
         out("Goal: the worst game frame, present included, under 40 times the floor. "
             "Measured: **%.1f** times: %s." % (worst_total, verdict(worst_total < 40)))
