@@ -203,15 +203,21 @@ void BM_IntroNewsFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_IntroNewsFrame)->UseRealTime();
 
-// The copy of a finished frame to the screen: to the X server when there is a display.
+// The present at its dearest, every pixel changed since the last one: to the X server when
+// there is a display.
 void BM_Present(benchmark::State &state) {
     if (!with_display) {
         state.SkipWithError("no display");
         return;
     }
-    clear_to_color(backbuffer, grey(90));
-    for (auto _ : state)
+    int level = 90;
+    for (auto _ : state) {
+        state.PauseTiming();
+        level = level == 90 ? 140 : 90;
+        clear_to_color(backbuffer, grey(level));
+        state.ResumeTiming();
         show_frame();
+    }
 }
 BENCHMARK(BM_Present)->UseRealTime();
 

@@ -101,7 +101,8 @@ def main():
         ("Credits frame, the screen full of lines", "BM_CreditsFrame"),
         ("Intro, first phase: starfield and formation", "BM_IntroSpaceFrame"),
         ("Intro, second phase: the news studio with the head", "BM_IntroNewsFrame"),
-        ("Present to the X server at 24 bits", "BM_Present"),
+        ("Present of a frame whose every pixel changed, to the X server at 24 bits",
+         "BM_Present"),
     ]
     for label, name in rows:
         if name in frames:

@@ -1,0 +1,109 @@
+#include "shell/display.h"
+#include "shell/globals.h"
+
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+struct TileCase {
+    const char *what;
+    int x; // a pixel changed at (x, y); x < 0: none
+    int y;
+    uint32_t expected; // for rows 16 to 31
+};
+
+TEST(Display, ChangedTilesAreThoseHoldingAChangedPixel) {
+    const TileCase cases[] = {
+        {"nothing changed", -1, 0, 0},
+        {"first pixel of the band", 0, 16, 0b1},
+        {"last pixel of the first tile", 63, 20, 0b1},
+        {"first pixel of the second tile", 64, 20, 0b10},
+        {"last pixel of the band", 639, 31, 0b1000000000},
+        {"a row above the band", 100, 15, 0},
+        {"a row below the band", 100, 32, 0},
+    };
+    BITMAP *shown = create_bitmap(screen_width, screen_height);
+    BITMAP *frame = create_bitmap(screen_width, screen_height);
+    for (const TileCase &c : cases) {
+        clear_to_color(shown, makecol(10, 20, 30));
+        clear_to_color(frame, makecol(10, 20, 30));
+        if (c.x >= 0)
+            putpixel(frame, c.x, c.y, makecol(10, 20, 38)); // blue only: one byte of the pixel
+        EXPECT_EQ(changed_tiles(frame, shown, 16, 16), c.expected) << c.what;
+    }
+    // Changes in several tiles, and a bitmap whose last tile is narrower.
+    putpixel(frame, 130, 17, makecol(200, 0, 0));
+    putpixel(frame, 400, 30, makecol(200, 0, 0));
+    EXPECT_EQ(changed_tiles(frame, shown, 16, 16), 0b1000100u);
+    BITMAP *narrow_shown = create_bitmap(100, 4);
+    BITMAP *narrow_frame = create_bitmap(100, 4);
+    clear_to_color(narrow_shown, 0);
+    clear_to_color(narrow_frame, 0);
+    putpixel(narrow_frame, 99, 3, makecol(255, 255, 255));
+    EXPECT_EQ(changed_tiles(narrow_frame, narrow_shown, 0, 4), 0b10u);
+    destroy_bitmap(narrow_frame);
+    destroy_bitmap(narrow_shown);
+    destroy_bitmap(frame);
+    destroy_bitmap(shown);
+}
+
+bool screen_shows_backbuffer() {
+    for (int y = 0; y < screen_height; ++y) {
+        if (std::memcmp(screen->line[y], backbuffer->line[y], screen_width * 2) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The screen is a memory bitmap here; after every present it holds exactly the frame, whatever
+// changed, and tiles that did not change are not sent again.
+TEST(Display, EveryPresentLeavesTheWholeFrameOnTheScreen) {
+    BITMAP *memory_screen = create_bitmap(screen_width, screen_height);
+    clear_to_color(memory_screen, makecol(255, 0, 255));
+    BITMAP *const real_screen = screen;
+    screen = memory_screen;
+    backbuffer = create_bitmap(screen_width, screen_height);
+
+    clear_to_color(backbuffer, makecol(20, 40, 60));
+    circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
+    present_frame();
+    EXPECT_TRUE(screen_shows_backbuffer()) << "first frame";
+
+    putpixel(backbuffer, screen_width - 1, 17, makecol(255, 255, 255));
+    putpixel(backbuffer, 0, 18, makecol(255, 255, 255));
+    present_frame();
+    EXPECT_TRUE(screen_shows_backbuffer()) << "two ends of a band";
+
+    rectfill(backbuffer, 100, 300, 140, 479, makecol(1, 2, 3));
+    rectfill(backbuffer, 500, 0, 530, 10, makecol(9, 8, 7));
+    present_frame();
+    EXPECT_TRUE(screen_shows_backbuffer()) << "two separate places, one on the last row";
+
+    circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
+    rectfill(backbuffer, 100, 300, 140, 479, makecol(20, 40, 60));
+    present_frame();
+    EXPECT_TRUE(screen_shows_backbuffer()) << "back to an earlier picture";
+
+    // A mark on the screen where the frame does not change stays: that tile is not sent.
+    putpixel(screen, 5, 450, makecol(255, 0, 0));
+    line(backbuffer, 0, 10, 639, 200, makecol(0, 255, 0));
+    present_frame();
+    EXPECT_EQ(getpixel(screen, 5, 450), makecol(255, 0, 0));
+    putpixel(screen, 5, 450, getpixel(backbuffer, 5, 450));
+    EXPECT_TRUE(screen_shows_backbuffer()) << "a diagonal line";
+
+    clear_to_color(backbuffer, makecol(250, 250, 250));
+    present_frame();
+    EXPECT_TRUE(screen_shows_backbuffer()) << "a whole new frame";
+
+    screen = real_screen;
+    destroy_bitmap(backbuffer);
+    backbuffer = nullptr;
+    destroy_bitmap(memory_screen);
+}
+
+} // namespace
