@@ -210,11 +210,15 @@ std::vector<unsigned char> read_song() {
                                       std::istreambuf_iterator<char>());
 }
 
-// Both song benchmarks play on from the song's start, a second an iteration, and go through it
-// several times in a repetition: which part the last time through reaches hardly matters.
+// The song's whole seconds. Both song benchmarks play this much from its start in every
+// iteration, so that they render the same music: its cost changes from one second to the next.
+int whole_seconds(openmpt_module *module) {
+    return std::max(1, static_cast<int>(openmpt_module_get_duration_seconds(module)));
+}
 
 // Renders the next second of the song in device buffers, going back to its start at its end, as
 // ours does. False when it gives nothing even from its start.
+
 bool render_one_second(openmpt_module *module, std::vector<int16_t> *out) {
     bool from_start = false;
     for (int done = 0; done < output_rate;) {
@@ -249,13 +253,17 @@ void song_libopenmpt(benchmark::State &state) {
     openmpt_module_ctl_set_text(module, "play.at_end", "stop");
     openmpt_module_ctl_set_integer(module, "dither", 0);
     std::vector<int16_t> out(2 * device_buffer_frames);
+    const int seconds = whole_seconds(module);
     for (auto _ : state) {
+        openmpt_module_set_position_seconds(module, 0.0);
         const double start = thread_cpu_seconds();
-        if (!render_one_second(module, &out)) {
-            state.SkipWithError("the song has no length");
-            break;
+        for (int second = 0; second < seconds; ++second) {
+            if (!render_one_second(module, &out)) {
+                state.SkipWithError("the song has no length");
+                break;
+            }
         }
-        state.SetIterationTime(thread_cpu_seconds() - start);
+        state.SetIterationTime((thread_cpu_seconds() - start) / seconds);
     }
     openmpt_module_destroy(module);
 }
@@ -270,10 +278,15 @@ void song_ours(benchmark::State &state) {
     if (!song) {
         state.SkipWithError("cannot load the song: build the data target");
     } else {
-        FMUSIC_PlaySong(song);
         std::vector<int16_t> out(2 * device_buffer_frames);
-        for (auto _ : state)
-            state.SetIterationTime(capture_one_second(&out));
+        const int seconds = whole_seconds(song->module);
+        for (auto _ : state) {
+            FMUSIC_PlaySong(song); // from its start
+            double spent = 0;
+            for (int second = 0; second < seconds; ++second)
+                spent += capture_one_second(&out);
+            state.SetIterationTime(spent / seconds);
+        }
         FMUSIC_FreeSong(song);
     }
     sound_close();

@@ -45,6 +45,14 @@ void add_voice(Voice *voice, int32_t *sums, int frames) {
     }
 }
 
+bool any_voice_playing(const Voice *voices, int voice_count) {
+    for (int v = 0; v < voice_count; ++v) {
+        if (voices[v].sample)
+            return true;
+    }
+    return false;
+}
+
 int16_t clip(int32_t value) {
     return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
 }
@@ -57,12 +65,21 @@ void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *s
     static_assert(int64_t{max_channels + 1} * 32768 * max_volume < INT32_MAX);
     for (int start = 0; start < frame_count; start += mix_chunk_frames) {
         const int frames = std::min(mix_chunk_frames, frame_count - start);
+        int16_t *to = out + 2 * start;
+        // Between sounds, with the song at full volume or none, the output is the song as it
+        // is (or silence): nothing to add up or scale.
+        if (!any_voice_playing(voices, voice_count) && (!song || song_volume == max_volume)) {
+            if (song)
+                std::copy_n(song + 2 * start, 2 * frames, to);
+            else
+                std::fill_n(to, 2 * frames, int16_t{0});
+            continue;
+        }
         std::array<int32_t, 2 * mix_chunk_frames> sums{};
         for (int v = 0; v < voice_count; ++v) {
             if (voices[v].sample)
                 add_voice(&voices[v], sums.data(), frames);
         }
-        int16_t *to = out + 2 * start;
         // Both volumes are full except during a fade; the scaling then divides exactly, and the
         // loops without it cost much less than the division by 255.
         const bool full_volumes = sfx_volume == max_volume && song_volume == max_volume;

@@ -157,3 +157,22 @@ TEST(SoundMixer, NoVoicesAndNoSongGiveSilence) {
     const std::vector<int16_t> out = mix(voices, 100);
     EXPECT_EQ(out, std::vector<int16_t>(200, 0));
 }
+
+// With every channel free the song comes through alone, at its own volume, whatever the
+// effects volume.
+TEST(SoundMixer, BetweenSoundsTheSongComesThroughAtItsOwnVolume) {
+    struct Case {
+        int sfx_volume;
+        int song_volume;
+        int scale_num; // expected value = song value * scale_num / 255
+    };
+    const Case cases[] = {{255, 255, 255}, {0, 255, 255}, {255, 51, 51}, {17, 0, 0}};
+    const std::vector<int16_t> song = {-32768, 32767, 1000, -1000, 7, -7, 0, 12345};
+    for (const Case &c : cases) {
+        std::vector<Voice> voices(32);
+        const std::vector<int16_t> out = mix(voices, 4, c.sfx_volume, &song, c.song_volume);
+        for (size_t i = 0; i < song.size(); ++i)
+            ASSERT_EQ(out[i], song[i] * c.scale_num / 255)
+                << "sample " << i << " volumes " << c.sfx_volume << "/" << c.song_volume;
+    }
+}
