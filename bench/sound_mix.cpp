@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int game_channels = 32;
+constexpr int song_iterations = 4;
 // What the game's audio device asks for at a time.
 constexpr int device_buffer_frames = 1024;
 constexpr int bytes_per_frame = 2 * sizeof(int16_t);
@@ -306,11 +307,14 @@ int main(int argc, char **argv) {
     benchmark::RegisterBenchmark("BM_MixOneSecond/sdl2_mixer", mix_sdl2_mixer)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    // An iteration of either song benchmark renders the whole song: a few are enough.
     benchmark::RegisterBenchmark("BM_SongOneSecond/libopenmpt", song_libopenmpt)
         ->UseManualTime()
+        ->Iterations(song_iterations)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SongOneSecond/ours", song_ours)
         ->UseManualTime()
+        ->Iterations(song_iterations)
         ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -8,6 +8,7 @@ import datetime
 import json
 import os
 import platform
+import re
 import sys
 
 
@@ -22,7 +23,7 @@ def medians(path):
         if run.get("error_occurred"):
             continue
         name = run["run_name"] if "run_name" in run else run["name"]
-        name = name.replace("/real_time", "").replace("/manual_time", "")
+        name = re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name)
         unit = scale[run.get("time_unit", "ns")]
         times = (run["real_time"] * unit, run["cpu_time"] * unit)
         if run.get("aggregate_name") == "median":
