@@ -86,9 +86,10 @@ def main():
     out("")
     out("Each frame is drawn into the 640x480 16-bit back buffer by the screen's own drawing "
         "calls; its cost is given as a ratio to the floor, one 640x480 16-bit memory-to-memory "
-        "`blit` in the same run. The present is the copy of the back buffer to the screen of an "
-        "X server at 24 bits (Xvfb), which converts every pixel to 32 bits on the way. Wall "
-        "time, since the present waits for the X server.")
+        "`blit` in the same run. The present copies the tiles of the back buffer that changed "
+        "since the last present to the screen of an X server at 24 bits (Xvfb), which "
+        "converts each pixel it is sent to 32 bits. Wall time, since the present waits for the "
+        "X server.")
     out("")
     out("| Frame | Time | × floor |")
     out("|---|---:|---:|")
