@@ -17,6 +17,6 @@ void show_frame();
 constexpr int tile_width = 64;
 constexpr int tile_height = 16;
 // The tiles of rows [top, top + rows) in which two bitmaps of one size and depth differ: bit t
-// for the columns from t * tile_width on (a bitmap at most 32 tiles wide). By show_frame and
+// for the columns from t * tile_width on (a bitmap fewer than 32 tiles wide). By show_frame and
 // tests.
 uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows);
