@@ -90,8 +90,10 @@ class Player:
         return (abs(blob[0] - self.last_target[0]) < LAST_TARGET_REACH and
                 abs(blob[1] - self.last_target[1]) < LAST_TARGET_REACH)
 
-    def play_for(self, seconds, label="play"):
-        """Plays until the time is up or the game screen is gone; returns the last shot."""
+    def play_for(self, seconds, label="play", fire_until=None):
+        """Plays until the time is up or the game screen is gone; returns the last shot. After
+        `fire_until` (a time.time()) it only looks: a button held as the game ends keeps the
+        beam's sound going through the music's fade."""
         deadline = time.time() + seconds
         shot = None
         while time.time() < deadline and self.session.running():
@@ -104,7 +106,7 @@ class Player:
                 self.combos_seen += 1
             blobs = self.ufos(shot)
             targets = [b for b in blobs if b[2] >= MIN_TARGET_CELLS and not self.just_fired_at(b, now)]
-            if targets:
+            if targets and (fire_until is None or now < fire_until):
                 self.pointer = self.aim(targets, now)
                 self.last_target, self.last_fired = self.pointer, now
                 self.session.move(*self.pointer)

@@ -35,7 +35,8 @@ class Player(unittest.TestCase):
         first = session.screenshot("game-%d-start" % game)
         zero_score = player.score_digits(first)
 
-        last = gamer.play_for(GAME_SECONDS + 5)
+        # The last shots come well before the end, so that the fade is heard alone.
+        last = gamer.play_for(GAME_SECONDS + 5, fire_until=game_started + GAME_SECONDS - 1.5)
         fade_start = session.audio_position()
         session.screenshot("game-%d-over" % game)
         played = time.time() - game_started
