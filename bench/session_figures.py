@@ -18,7 +18,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 import screens  # noqa: E402
-from zodi_e2e import Session  # noqa: E402
+from zodi_e2e import Session, status_kb  # noqa: E402
 
 STARTUP_RUNS = 7
 PLAY_SECONDS = 20
@@ -33,14 +33,6 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
-
-
-def status_kb(pid, field):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise RuntimeError("no %s" % field)
 
 
 def startup_ms(probe):

@@ -127,8 +127,9 @@ def describe_no_message(session):
             "live: it went on with the damaged file" if live else "its screen stuck: a hang",
             session.shots)
     status = session.wait_exit(EXIT_WAIT)
-    return "no message; the game ended with %s%s" % (describe_status(status),
-                                                      last_lines(session.stderr))
+    return "no message; the game ended with %s%s%s" % (
+        describe_status(status), last_lines(session.stderr),
+        last_lines(session.stdout, label="stdout"))
 
 
 def describe_status(status):
@@ -137,9 +138,9 @@ def describe_status(status):
     return "status %d" % status
 
 
-def last_lines(text, count=5):
+def last_lines(text, count=5, label="stderr"):
     lines = text.strip().splitlines()[-count:]
-    return "; stderr: " + " | ".join(lines) if lines else ""
+    return "; %s: %s" % (label, " | ".join(lines)) if lines else ""
 
 
 class DamagedFiles(unittest.TestCase):

@@ -9,19 +9,11 @@ import time
 import unittest
 
 import screens
-from zodi_e2e import Session
+from zodi_e2e import Session, status_kb
 
 CYCLES = int(os.environ.get("ZODI_SOAK_CYCLES", "3"))
 CHECK_RESIDENT_MEMORY = os.environ.get("ZODI_SOAK_CHECK_RSS", "1") == "1"
 RSS_GROWTH_LIMIT_KB = 2 * 1024
-
-
-def resident_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmRSS")
 
 
 def menu_title(shot):
@@ -51,7 +43,7 @@ class Soak(unittest.TestCase):
                 self.choose_by_key(session, 0, "menu")
                 self.choose_by_key(session, 2, "menu")
                 self.choose_by_key(session, 1, "menu")
-                rss.append(resident_kb(session.game.pid))
+                rss.append(status_kb(session.game.pid, "VmRSS"))
             session.wait_for_screen("menu", screens.is_menu, timeout=30, interval=0.1)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=60), 0, session.stderr[-3000:])

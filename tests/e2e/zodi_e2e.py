@@ -81,9 +81,13 @@ class Session:
     # -- set-up and tear-down
 
     def _start_xvfb(self):
+        # -noreset: by default the server resets whenever its last client leaves, and drops
+        # whoever connects meanwhile. A screenshot taken while the game starts would then
+        # leave the game without a display.
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -145,6 +149,13 @@ class Session:
     def running(self):
         return self.game.poll() is None
 
+    def ended(self):
+        """How the game process ended, with what it printed: for a failure's message."""
+        out, err = self.game.communicate()
+        return "the game ended with status %s; stdout %r; stderr %r" % (
+            self.game.returncode, out.decode(errors="replace")[-2000:],
+            err.decode(errors="replace")[-2000:])
+
     def screenshot(self, label):
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, label))
@@ -169,7 +180,7 @@ class Session:
             if predicate(shot):
                 return shot
             if not self.running():
-                break
+                raise AssertionError("screen '%s' not seen: %s" % (label, self.ended()))
             time.sleep(interval)
         raise AssertionError("screen '%s' not seen within %s s" % (label, timeout))
 
@@ -184,7 +195,7 @@ class Session:
                     os.kill(pid, signal.SIGTERM)
                     return args[-1].rstrip("\n")
             if not self.running():
-                break
+                raise AssertionError("no message box: %s" % self.ended())
             time.sleep(0.05)
         raise AssertionError("no message box within %s s" % timeout)
 
@@ -239,6 +250,15 @@ class Session:
         """The RMS of successive windows between two positions."""
         step = int(AUDIO_RATE * window_seconds) * AUDIO_FRAME_BYTES
         return [self.audio_rms(p, min(p + step, end)) for p in range(start, end - step + 1, step)]
+
+
+def status_kb(pid, field):
+    """A size in kB from the process's status: "VmRSS", "VmHWM" and the like."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise AssertionError("no %s for process %d" % (field, pid))
 
 
 def _descendants(pid):
