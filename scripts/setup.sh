@@ -4,7 +4,7 @@
 ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZODI_BUILD=$ZODI_ROOT/build
 
-# Debian 12 packages: compiler and build tools, the libraries (SDL2_mixer only as the
+# Debian 12 packages: compiler and build tools (ccache makes rebuilds cheap), the libraries (SDL2_mixer only as the
 # benchmarks' peer), the data tools and fonts, and what the tests drive the game with.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3
@@ -12,7 +12,7 @@ ZODI_PACKAGES=(
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
     xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev ccache
 )
 
 zodi_install_packages() {
@@ -31,10 +31,16 @@ zodi_install_packages() {
         "${missing[@]}"
 }
 
-# zodi_build <build folder> [cmake options...]
+# zodi_build <build folder> [cmake options...] [--target <target>...]
+# Configures, then builds the targets named, or all of them.
 zodi_build() {
     local folder=$1
     shift
-    cmake -S "$ZODI_ROOT" -B "$folder" "$@" >/dev/null
-    cmake --build "$folder" -j "$(nproc)"
+    local options=()
+    while [ $# -gt 0 ] && [ "$1" != --target ]; do
+        options+=("$1")
+        shift
+    done
+    cmake -S "$ZODI_ROOT" -B "$folder" "${options[@]}" >/dev/null
+    cmake --build "$folder" -j "$(nproc)" "$@"
 }

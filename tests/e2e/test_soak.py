@@ -11,7 +11,8 @@ import unittest
 import screens
 from zodi_e2e import Session, status_kb
 
-CYCLES = int(os.environ.get("ZODI_SOAK_CYCLES", "3"))
+# ./test runs 30 rounds; scripts/soak.sh sets more.
+CYCLES = int(os.environ.get("ZODI_SOAK_CYCLES", "30"))
 CHECK_RESIDENT_MEMORY = os.environ.get("ZODI_SOAK_CHECK_RSS", "1") == "1"
 RSS_GROWTH_LIMIT_KB = 2 * 1024
 
