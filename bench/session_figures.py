@@ -2,7 +2,9 @@
 - start-up: from starting the process to its first frame (the first picture that is not all
   black reaching the X server, noted by the preloaded first_frame_probe), several runs;
 - CPU while playing: the game process's share of one core over 20 seconds of a game in which
-  the pointer sweeps the sky and fires in bursts, with the sound running (SDL's disk driver);
+  the pointer sweeps the sky and fires in bursts, with the sound running (SDL's disk driver):
+  on a 640x480 screen, where the picture is drawn 1:1, and full screen on a 1920x1080 screen,
+  where it is scaled to 1440x1080;
 - memory: the peak resident size (VmHWM) over a whole session: the intro played through, the
   menu, that game, the credits, the intro again, back to the menu.
 
@@ -54,8 +56,9 @@ def startup_ms(probe):
 
 
 def choose(session, caption):
-    session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
-    session.click(*screens.CAPTION_POINTS[caption], hold=0.2)
+    session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
+                            keep=False)
+    session.click(*session.on_screen(*screens.CAPTION_POINTS[caption]), hold=0.2)
 
 
 def play_sweeping(session, seconds):
@@ -63,7 +66,7 @@ def play_sweeping(session, seconds):
     deadline = time.time() + seconds
     x, step = 40, 90
     while time.time() < deadline:
-        session.move(x, 120 + (x * 7) % 200)
+        session.move(*session.on_screen(x, 120 + (x * 7) % 200))
         session.button_down()
         time.sleep(BURST_SECONDS)
         session.button_up()
@@ -72,6 +75,30 @@ def play_sweeping(session, seconds):
         if x < 40 or x > 600:
             step = -step
             x += 2 * step
+
+
+def playing_cpu_share(screen):
+    """The game's share of a core while playing full screen on a screen of this size."""
+    with Session("bench-play-%dx%d" % screen, screen=screen) as session:
+        session.start()
+        pid = session.game.pid
+        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20,
+                                keep=False)
+        session.key("space")
+        session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+        choose(session, 0)
+        session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20,
+                                keep=False)
+        time.sleep(SETTLE_SECONDS)
+        cpu_before, wall_before = cpu_seconds(pid), time.monotonic()
+        play_sweeping(session, PLAY_SECONDS)
+        cpu_used, wall = cpu_seconds(pid) - cpu_before, time.monotonic() - wall_before
+        session.key("space")
+        session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
+                                keep=False)
+        session.key("Escape", hold=0.5)
+        session.wait_exit(timeout=30)
+        return 100.0 * cpu_used / wall
 
 
 def whole_session():
@@ -112,6 +139,7 @@ def main():
     times = startup_ms(os.path.abspath(probe))
     figures = {"startup_ms_runs": times, "startup_ms_median": statistics.median(times)}
     figures.update(whole_session())
+    figures["cpu_share_percent_1920x1080"] = playing_cpu_share((1920, 1080))
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)
     print(json.dumps(figures, indent=2))

@@ -176,6 +176,10 @@ def main():
     out("| CPU while playing: the process's share of one core over %.0f s of a game (pointer "
         "sweeping, firing in bursts, sound on SDL's disk driver), Xvfb at 24 bits | %.1f %% | "
         "10 %% | %s |" % (session["play_seconds"], share, verdict(share < 10)))
+    if "cpu_share_percent_1920x1080" in session:
+        wide = session["cpu_share_percent_1920x1080"]
+        out("| The same game full screen on a 1920x1080 screen, the picture scaled to 1440x1080 "
+            "| %.1f %% | 12 %% | %s |" % (wide, verdict(wide < 12)))
     out("| Memory: peak resident size over a whole session (intro, menu, game, credits, intro, "
         "menu) | %.1f MB | 64 MB | %s |" % (peak_mb, verdict(peak_mb < 64)))
     out("")

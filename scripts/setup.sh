@@ -11,7 +11,8 @@ ZODI_PACKAGES=(
     liballegro4-dev libsdl2-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
-    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
+    xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     clang libclang-rt-14-dev ccache
 )
 

@@ -1,6 +1,7 @@
 #include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "frontend/intro_rules.h"
+#include "shell/clock.h"
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "shell/loaders.h"
@@ -68,10 +69,10 @@ void play_closing_effect() {
     clear_to_color(backbuffer, black);
     vline(backbuffer, screen_middle_column, 0, screen_height, white);
     present_frame();
-    rest(column_rest_ms);
+    wait_ms(column_rest_ms);
     clear_to_color(backbuffer, black);
     present_frame();
-    rest(black_rest_ms);
+    wait_ms(black_rest_ms);
 }
 } // namespace
 

@@ -103,14 +103,15 @@ MenuChoice run_menu() {
 
         present_frame();
 
-        // A waiting key ends the menu (and stays in the buffer); so does a release that
-        // completes a choice.
+        // A waiting key ends the menu; so does a release that completes a choice.
         menu_running = !keypressed();
         if (follow_left_button(button, (mouse_b & left_button_bit) != 0, hovered_item))
             menu_running = false;
     }
 
     const MenuChoice result = menu_result(key[KEY_ESC] != 0, hovered_item);
+    // The key that chose is not meant for the chosen screen.
+    clear_keybuf();
     FSOUND_StopSound(tune_channel);
     menu_picture.reset();
     pointer_picture.reset();

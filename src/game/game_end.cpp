@@ -1,6 +1,7 @@
 #include "game/game_end.h"
 
 #include "game/game_display.h"
+#include "shell/clock.h"
 #include "shell/display.h"
 #include "shell/music.h"
 
@@ -23,13 +24,13 @@ void end_game(GameAssets &assets, Fleet &fleet, int32_t score, Firing &firing, i
     // The final score, over the last frame.
     draw_final_score(assets.font_main, score, light_grey);
     present_frame();
-    rest(score_wait_ms);
+    wait_ms(score_wait_ms);
     // The music from its start, faded out.
     FMUSIC_SetMasterVolume(assets.song.get(), full_music_volume);
     FMUSIC_PlaySong(assets.song.get());
     fade_out_song(assets.song.get());
     FMUSIC_FreeSong(assets.song.release());
-    rest(after_fade_wait_ms);
+    wait_ms(after_fade_wait_ms);
     // The warning, and the loops of a button still held.
     stop_channel(warning_channel);
     stop_channel(firing.beam_channel);

@@ -1,8 +1,6 @@
 #include "shell/display.h"
 
-#include "shell/globals.h"
-
-#include <allegro.h>
+#include "shell/desktop.h"
 
 #include <chrono>
 #include <cstdint>
@@ -17,12 +15,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto min_frame_interval = std::chrono::milliseconds(10);
 
 Clock::time_point last_present;
-
-// What the screen shows: a copy of the last frame presented, made by the first present. A copy
-// to an X server whose depth differs from the game's converts every pixel it is sent, at
-// several times the cost of drawing it, so the screen is sent only the tiles that differ from
-// this record. Nothing else draws on the screen.
-BITMAP *shown_frame = nullptr;
 
 constexpr int compare_block_bytes = 32;
 
@@ -47,10 +39,9 @@ void wait_for_frame_slot() {
     std::this_thread::sleep_until(last_present + min_frame_interval);
 }
 
-// Copies a rectangle of the frame to the screen and to the record of it.
-void send(int x, int y, int width, int height) {
-    blit(backbuffer, screen, x, y, x, y, width, height);
-    blit(backbuffer, shown_frame, x, y, x, y, width, height);
+void send_frame(bool on_retrace) {
+    show_picture(on_retrace);
+    last_present = Clock::now();
 }
 } // namespace
 
@@ -76,38 +67,15 @@ uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows) {
 }
 
 void show_frame() {
-    if (shown_frame == nullptr) {
-        shown_frame = create_bitmap(screen_width, screen_height);
-        send(0, 0, screen_width, screen_height);
-    } else {
-        for (int top = 0; top < screen_height; top += tile_height) {
-            const int rows = screen_height - top < tile_height ? screen_height - top : tile_height;
-            const uint32_t changed = changed_tiles(backbuffer, shown_frame, top, rows);
-            // Neighbouring changed tiles go together.
-            for (int tile = 0; (changed >> tile) != 0;) {
-                if (!((changed >> tile) & 1)) {
-                    ++tile;
-                    continue;
-                }
-                const int first = tile;
-                while ((changed >> tile) & 1)
-                    ++tile;
-                const int x = first * tile_width;
-                const int end = tile * tile_width < screen_width ? tile * tile_width : screen_width;
-                send(x, top, end - x, rows);
-            }
-        }
-    }
-    last_present = Clock::now();
+    send_frame(false);
 }
 
 void present_frame() {
     wait_for_frame_slot();
-    show_frame();
+    send_frame(false);
 }
 
 void present_frame_on_retrace() {
     wait_for_frame_slot();
-    vsync();
-    show_frame();
+    send_frame(true);
 }

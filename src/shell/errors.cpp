@@ -1,6 +1,6 @@
 #include "shell/errors.h"
 
-#include <allegro.h>
+#include "shell/desktop.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -19,7 +19,7 @@ void fatal_error(int status, const char *format, ...) {
         va_start(args, format);
         std::vsnprintf(message, sizeof message, format, args);
         va_end(args);
-        allegro_message("%s", message);
+        show_message(message);
     }
     std::exit(status);
 }

@@ -1,5 +1,7 @@
 #include "shell/music.h"
 
+#include "shell/clock.h"
+
 #include <allegro.h>
 
 namespace {
@@ -10,7 +12,7 @@ constexpr int fade_step_ms = 5;
 void fade_out_song(FMUSIC_MODULE *song) {
     for (int volume = fade_start_volume; volume >= 1; --volume) {
         FMUSIC_SetMasterVolume(song, volume);
-        rest(fade_step_ms);
+        wait_ms(fade_step_ms);
     }
     FMUSIC_StopSong(song);
 }

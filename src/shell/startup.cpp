@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include "shell/clock.h"
+#include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
 #include "shell/sound.h"
@@ -17,7 +19,6 @@ namespace {
 // Full-screen colour depths, tried in this order; 0 ends the list.
 constexpr std::array<int, 4> mode_depths = {16, 15, 24, 0};
 constexpr int windowed_depth = 16;
-constexpr int tick_period_ms = 10;
 constexpr int sound_rate = 44100;
 constexpr int sound_channels = 32;
 constexpr int sfx_volume = 255;
@@ -94,35 +95,28 @@ bool palette_picture_readable(const char *name) {
            bmp_number(header, bmp_compression_at) == 0;
 }
 
-void tick_handler() { ticks.fetch_add(1, std::memory_order_relaxed); }
-END_OF_FUNCTION(tick_handler)
-
-bool set_mode(int driver) {
-    return set_gfx_mode(driver, screen_width, screen_height, 0, 0) >= 0;
-}
-
 bool set_fullscreen_mode() {
     for (int depth : mode_depths) {
         if (depth == 0)
             break;
         set_color_depth(depth);
-        if (set_mode(GFX_AUTODETECT_FULLSCREEN))
+        if (open_display(DisplayRequest::fullscreen))
             return true;
     }
     return false;
 }
 
-// The full-screen search, then a 16-bit window, then the library's safe mode; each fallback
-// is announced. Ends the process when nothing works.
+// The full-screen search, then a 16-bit window, then a window on SDL's software renderer; each
+// fallback is announced. Ends the process when nothing works.
 void set_display_mode() {
     if (set_fullscreen_mode())
         return;
-    allegro_message("%s", no_fullscreen_message);
+    show_message(no_fullscreen_message);
     set_color_depth(windowed_depth);
-    if (set_mode(GFX_AUTODETECT_WINDOWED))
+    if (open_display(DisplayRequest::windowed))
         return;
-    allegro_message("%s", no_windowed_message);
-    if (set_mode(GFX_SAFE))
+    show_message(no_windowed_message);
+    if (open_display(DisplayRequest::safe))
         return;
     fatal_error(no_display_status, "%s", no_mode_message);
 }
@@ -135,18 +129,14 @@ const char *sound_error_text(int code) {
 }
 
 void startup() {
-    // With no display at all the library finds no system driver to start with; it then starts
-    // without one, so that the mode search fails and is reported like any other failure.
-    if (allegro_init() != 0)
-        install_allegro(SYSTEM_NONE, &errno, atexit);
+    // The library draws and loads only: SDL is the display, the input and the clock, so the
+    // library starts without a system driver.
+    install_allegro(SYSTEM_NONE, &errno, atexit);
     srand(time(nullptr));
     set_display_mode();
 
-    install_keyboard();
-    install_timer();
-    install_mouse();
-    LOCK_FUNCTION(tick_handler);
-    install_int(tick_handler, tick_period_ms);
+    start_input();
+    start_tick_clock();
 
     if (!FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS))
         fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));

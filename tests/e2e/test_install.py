@@ -157,6 +157,7 @@ class Install(unittest.TestCase):
         self.assertEqual(entry["Type"], "Application")
         self.assertEqual(entry["Name"], "Zodi Vod Odido")
         self.assertEqual(exec_arguments(entry["Exec"]), [self.path(LAUNCHER)])
+        self.window_class = entry["StartupWMClass"]
         icons = [os.path.join(folder, entry["Icon"] + ".png") for folder, _, _ in
                  os.walk(self.path("share/icons/hicolor"))]
         self.assertEqual([i for i in icons if os.path.isfile(i)], [self.path(ICON)])
@@ -173,14 +174,16 @@ class Install(unittest.TestCase):
         return exec_arguments(entry["Exec"])[0]
 
     def start(self, session, program, folder):
-        env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=session.audio_file)
-        session.game = subprocess.Popen([program], cwd=folder, env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+        session.start(folder=folder, program=program)
         # The launcher hands its process over to the game, in the installed data folder.
         session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
         pid = session.game.pid
         self.assertEqual(os.readlink("/proc/%d/exe" % pid), self.path(GAME))
         self.assertEqual(os.readlink("/proc/%d/cwd" % pid), self.path(GAME_DATA))
+        # The desktop ties the game's window to its entry by the window's class.
+        windows = subprocess.run(["xdotool", "search", "--class", "^%s$" % self.window_class],
+                                 env=session.env, stdout=subprocess.PIPE).stdout.split()
+        self.assertEqual(len(windows), 1, self.window_class)
 
     def test_install_play_from_another_folder_and_uninstall(self):
         self.run_cmake("--install", BUILD_DIR, "--prefix", self.prefix)

@@ -1,5 +1,5 @@
 """Many rounds in one process: menu -> a game ended by a key -> the credits ended by a key ->
-the intro ended by a key. Under AddressSanitizer nothing may leak (its leak check at the exit
+the intro ended by a key, each chosen by a key. Under AddressSanitizer nothing may leak (its leak check at the exit
 makes the status non-zero). In the plain build the resident memory after the last round stays
 within 2 MB of that after the first; under AddressSanitizer it is only reported, since that
 allocator keeps pages per size class and grows in a saw-tooth of up to about 2 MB on its own."""
@@ -23,15 +23,16 @@ def menu_title(shot):
 
 class Soak(unittest.TestCase):
     def choose_by_key(self, session, caption, label):
-        """Hovers a caption and presses a key, which ends the menu with that caption; the key
-        stays in the buffer, so the chosen screen ends at once. Waits until the menu has gone:
-        while the chosen screen loads, the menu's last frame is still on the screen."""
+        """Hovers a caption and presses a key, which ends the menu with that caption; once the
+        menu has gone (while the chosen screen loads, the menu's last frame is still on the
+        screen), another key ends the chosen screen."""
         session.wait_for_screen(label, menu_title, timeout=30, interval=0.25, keep=False)
         session.move(*screens.CAPTION_POINTS[caption])
         time.sleep(0.15)
         session.key("a", hold=0.05)
         session.wait_for_screen(label + "-left", lambda s: not menu_title(s), timeout=30,
                                 interval=0.1, keep=False)
+        session.key("a", hold=0.05)
 
     def test_rounds_leave_nothing_behind(self):
         with Session("soak") as session:

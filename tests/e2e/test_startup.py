@@ -17,13 +17,14 @@ class StartUp(unittest.TestCase):
         with Session("startup-no-display", with_display=False) as session:
             session.start(folder=session.work)
             self.assertEqual(session.wait_exit(), 0)
-            # Without a display the game library prints its messages.
-            out = session.stdout
-            first, second, third = (out.find(NO_FULLSCREEN), out.find(NO_WINDOW), out.find(NO_MODE))
-            self.assertGreaterEqual(first, 0, out)
-            self.assertGreater(second, first, out)
-            self.assertGreater(third, second, out)
-            self.assertRegex(out[second + len(NO_WINDOW):], r"^https?://\S+")
+            # Without a display each message is one line on standard error, and nothing else.
+            lines = session.stderr.splitlines()
+            self.assertEqual(len(lines), 3, session.stderr)
+            self.assertEqual(lines[0], NO_FULLSCREEN.replace("\n", " "))
+            self.assertTrue(lines[1].startswith(NO_WINDOW.replace("\n", " ")), lines[1])
+            self.assertRegex(lines[1][len(NO_WINDOW):], r"^https?://\S+$")
+            self.assertEqual(lines[2], NO_MODE)
+            self.assertEqual(session.stdout, "")
 
     def test_without_audio_output_the_sound_error_is_shown_and_the_status_is_1(self):
         with Session("startup-no-audio") as session:

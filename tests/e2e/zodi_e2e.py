@@ -5,8 +5,8 @@ heard. Every test starts its own X server, so tests can run side by side."""
 import array
 import math
 import os
+import re
 import shutil
-import signal
 import subprocess
 import tempfile
 import time
@@ -17,6 +17,30 @@ SHOTS_DIR = os.environ.get("ZODI_SHOTS_DIR", tempfile.gettempdir())
 
 AUDIO_RATE = 44100
 AUDIO_FRAME_BYTES = 4  # signed 16-bit stereo
+
+
+# An Xorg server on the dummy video driver, with modes to switch between; the first is current.
+XORG_DUMMY_CONFIG = """Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 256000
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    SubSection "Display"
+        Depth 24
+        Modes "%dx%d" "1024x768" "800x600" "640x480"
+    EndSubSection
+EndSection
+"""
 
 
 class Image:
@@ -52,8 +76,34 @@ class Image:
         """For each row, how many pixels of [x0, x1) match."""
         return [sum(1 for x in range(x0, x1) if predicate(self.pixel(x, y))) for y in range(y0, y1)]
 
+    def picture(self):
+        """The game's 640x480 picture as it lies scaled on this screen: each pixel read at the
+        centre of the block that shows it."""
+        x0, y0, width, height = fit_picture(self.width, self.height)
+        if (x0, y0, width, height) == (0, 0, 640, 480):
+            return self
+        rgb = bytearray(640 * 480 * 3)
+        columns = [(x0 + (2 * x + 1) * width // 1280) * 3 for x in range(640)]
+        for y in range(480):
+            row = (y0 + (2 * y + 1) * height // 960) * self.width * 3
+            out = y * 640 * 3
+            for x, column in enumerate(columns):
+                at = row + column
+                rgb[out + 3 * x:out + 3 * x + 3] = self.rgb[at:at + 3]
+        return Image(640, 480, bytes(rgb))
+
     def differs_from(self, other, x0, y0, x1, y1):
         return sum(1 for a, b in zip(self.region(x0, y0, x1, y1), other.region(x0, y0, x1, y1)) if a != b)
+
+
+def fit_picture(width, height):
+    """Where the game draws its 640x480 picture on a screen of this size: x, y, width, height
+    of the largest 4:3 area, centred."""
+    if width * 480 <= height * 640:
+        fitted = (width, width * 480 // 640)
+    else:
+        fitted = (height * 640 // 480, height)
+    return (width - fitted[0]) // 2, (height - fitted[1]) // 2, fitted[0], fitted[1]
 
 
 def brightness(p):
@@ -63,7 +113,8 @@ def brightness(p):
 class Session:
     """One X server and, once started, one game process in a data folder."""
 
-    def __init__(self, name, with_display=True):
+    def __init__(self, name, with_display=True, screen=(640, 480), window_manager=False,
+                 server="Xvfb"):
         self.name = name
         self.shots = os.path.join(SHOTS_DIR, name)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -73,21 +124,33 @@ class Session:
         self.xvfb = None
         self.game = None
         self.shot_number = 0
+        self.screen_size = screen
+        self.window_manager = None
         self.env = dict(os.environ)
         self.env.pop("DISPLAY", None)
         if with_display:
-            self._start_xvfb()
+            self._start_xvfb(server)
+            if window_manager:
+                self._start_window_manager()
 
     # -- set-up and tear-down
 
-    def _start_xvfb(self):
+    def _start_xvfb(self, server):
         # -noreset: by default the server resets whenever its last client leaves, and drops
         # whoever connects meanwhile. A screenshot taken while the game starts would then
         # leave the game without a display.
         read_end, write_end = os.pipe()
+        if server == "Xorg":
+            # Xorg with the dummy video driver: a server with real screen modes to switch.
+            config = os.path.join(self.work, "xorg.conf")
+            with open(config, "w") as f:
+                f.write(XORG_DUMMY_CONFIG % self.screen_size)
+            command = ["Xorg", "-config", config, "-logfile", os.path.join(self.work, "xorg.log"),
+                       "-novtswitch", "-sharevts"]
+        else:
+            command = ["Xvfb", "-screen", "0", "%dx%dx24" % self.screen_size]
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             "-noreset"],
+            command + ["-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
@@ -99,6 +162,16 @@ class Session:
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
+    def _start_window_manager(self):
+        self.window_manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while subprocess.run(["wmctrl", "-m"], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if time.time() > deadline:
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.1)
+
     def data_copy(self, leave_out=()):
         """A private copy of the data folder, without the files named."""
         folder = os.path.join(self.work, "data")
@@ -107,23 +180,35 @@ class Session:
             os.remove(os.path.join(folder, name))
         return folder
 
-    def start(self, folder=None, audio_driver="disk", extra_env=None):
+    def start(self, folder=None, audio_driver="disk", extra_env=None, program=None):
         env = dict(self.env)
         env["SDL_AUDIODRIVER"] = audio_driver
         env["SDL_DISKAUDIOFILE"] = self.audio_file
         env.update(extra_env or {})
-        self.game = subprocess.Popen([os.path.abspath(GAME)], cwd=folder or DATA_DIR, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # What the game prints goes to files, so that a message can be read while it runs.
+        self.stdout_path = os.path.join(self.work, "stdout.txt")
+        self.stderr_path = os.path.join(self.work, "stderr.txt")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.game = subprocess.Popen([program or os.path.abspath(GAME)],
+                                         cwd=folder or DATA_DIR, env=env, stdout=out, stderr=err)
         return self.game
+
+    def printed(self):
+        """What the game has printed so far: (stdout, stderr)."""
+        texts = []
+        for path in (self.stdout_path, self.stderr_path):
+            with open(path, "rb") as f:
+                texts.append(f.read().decode(errors="replace"))
+        return tuple(texts)
 
     def wait_exit(self, timeout=30):
         try:
-            out, err = self.game.communicate(timeout=timeout)
+            self.game.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             self.game.kill()
-            out, err = self.game.communicate()
+            self.game.wait()
             raise AssertionError("the game did not end within %s s" % timeout)
-        self.stdout, self.stderr = out.decode(errors="replace"), err.decode(errors="replace")
+        self.stdout, self.stderr = self.printed()
         return self.game.returncode
 
     def close(self):
@@ -131,8 +216,9 @@ class Session:
             if self.game.poll() is None:
                 self.game.kill()
                 self.game.wait()
-            self.game.stdout.close()
-            self.game.stderr.close()
+        if self.window_manager:
+            self.window_manager.terminate()
+            self.window_manager.wait()
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
@@ -151,10 +237,10 @@ class Session:
 
     def ended(self):
         """How the game process ended, with what it printed: for a failure's message."""
-        out, err = self.game.communicate()
+        self.game.wait()
+        out, err = self.printed()
         return "the game ended with status %s; stdout %r; stderr %r" % (
-            self.game.returncode, out.decode(errors="replace")[-2000:],
-            err.decode(errors="replace")[-2000:])
+            self.game.returncode, out[-2000:], err[-2000:])
 
     def screenshot(self, label):
         self.shot_number += 1
@@ -163,13 +249,13 @@ class Session:
                        stderr=subprocess.DEVNULL)
         rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                              stdout=subprocess.PIPE).stdout
-        return Image(640, 480, rgb)
+        return Image(*self.screen_size, rgb)
 
     def screenshot_quick(self):
         """A screenshot that is not kept: for a player that looks many times a second."""
         rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
                              check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        return Image(640, 480, rgb)
+        return Image(*self.screen_size, rgb)
 
     def wait_for_screen(self, label, predicate, timeout=20, interval=0.2, keep=True):
         """Takes screenshots until one satisfies the predicate; returns it. With keep=False
@@ -184,20 +270,63 @@ class Session:
             time.sleep(interval)
         raise AssertionError("screen '%s' not seen within %s s" % (label, timeout))
 
-    def message_box(self, timeout=20):
-        """Waits for the game's message box, closes it and returns its text. The game library
-        shows messages with xmessage; closing it lets the game go on."""
+    def message_box(self, timeout=20, close=True):
+        """Waits for the game's message box and returns its text, the last line the game
+        printed (it prints each message as it shows it). Unless told otherwise, closes the box
+        as a player does: the pointer over it and Return."""
         deadline = time.time() + timeout
         while time.time() < deadline:
-            for pid in _descendants(self.game.pid):
-                args = _cmdline(pid)
-                if args and os.path.basename(args[0]) == "xmessage":
-                    os.kill(pid, signal.SIGTERM)
-                    return args[-1].rstrip("\n")
+            box = self.message_box_window()
+            if box:
+                text = self.printed()[1].rstrip("\n").split("\n")[-1]
+                if close:
+                    self.close_message_box(box)
+                return text
             if not self.running():
                 raise AssertionError("no message box: %s" % self.ended())
             time.sleep(0.05)
         raise AssertionError("no message box within %s s" % timeout)
+
+    def message_box_window(self):
+        """The visible window of a message box, or None: a window of the game's name smaller
+        than the game's own (which the game hides before it shows a box)."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        for line in tree.splitlines():
+            match = re.match(r'\s*(0x[0-9a-f]+) "zodi": .*?(\d+)x(\d+)[+-]', line)
+            if not match or int(match.group(2)) >= 640 or int(match.group(3)) >= 480:
+                continue
+            state = subprocess.run(["xwininfo", "-id", match.group(1)], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+            if b"IsViewable" in state:
+                return match.group(1)
+        return None
+
+    def window_geometry(self, window):
+        """x, y, width and height of a window on the screen, or None."""
+        info = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        fields = {"Absolute upper-left X": None, "Absolute upper-left Y": None, "Width": None,
+                  "Height": None}
+        for line in info.splitlines():
+            name, _, value = line.strip().partition(":")
+            if name in fields:
+                fields[name] = int(value)
+        values = tuple(fields.values())
+        return None if None in values else values
+
+    def close_message_box(self, box, how="Return"):
+        x, y, width, height = self.window_geometry(box)
+        self.move(x + width // 2, y + height // 2)
+        time.sleep(0.1)
+        if how == "Return":
+            # A window manager gives a new box the keyboard; a bare X server needs telling.
+            subprocess.run(["xdotool", "windowfocus", box], env=self.env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.xdotool("key", "Return")
+        else:
+            # OK is the one button, at the bottom of the box, in the middle.
+            self.click(x + width // 2, y + height - 28)
 
     # -- what the player does
 
@@ -212,6 +341,11 @@ class Session:
 
     def move(self, x, y):
         self.xdotool("mousemove", x, y)
+
+    def on_screen(self, x, y):
+        """The screen point that shows the picture's point (x, y)."""
+        x0, y0, width, height = fit_picture(*self.screen_size)
+        return x0 + (2 * x + 1) * width // 1280, y0 + (2 * y + 1) * height // 960
 
     def button_down(self, button=1):
         self.xdotool("mousedown", button)
@@ -259,37 +393,6 @@ def status_kb(pid, field):
             if line.startswith(field + ":"):
                 return int(line.split()[1])
     raise AssertionError("no %s for process %d" % (field, pid))
-
-
-def _descendants(pid):
-    found = []
-    for child in _children(pid):
-        found.append(child)
-        found.extend(_descendants(child))
-    return found
-
-
-def _children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-        except (OSError, IndexError, ValueError):
-            continue
-    return found
-
-
-def _cmdline(pid):
-    try:
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
-    except OSError:
-        return None
 
 
 def lit_share(shot, step=4, threshold=40):

@@ -2,6 +2,7 @@
 
 #include "fake_sound.h"
 #include "game_test_support.h"
+#include "shown_window.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@ DATAFILE *empty_font_file() {
 
 class GameEndTest : public testing::Test {
   protected:
-    // The frame is presented to a memory bitmap in place of the display.
-    void SetUp() override { screen = create_bitmap(screen_width, screen_height); }
-    void TearDown() override {
-        release_fleet(fleet);
-        destroy_bitmap(screen);
-        screen = nullptr;
-    }
+    void TearDown() override { release_fleet(fleet); }
 
     // A game's assets and three UFOs, as a game leaves them; the sound record starts after.
     void load() {
@@ -48,6 +43,7 @@ class GameEndTest : public testing::Test {
     }
 
     MemoryBackbuffer back_;
+    ShownWindow shown; // where the frame is presented
     GameAssets assets;
     Fleet fleet;
     Firing firing;
@@ -131,15 +127,15 @@ TEST_F(GameEndTest, FinalScoreIsShownOverTheLastFrame) {
     clear_to_color(backbuffer, marker);
     end_game(assets, fleet, 0, firing, warning_channel, light_grey);
     // Presented, not cleared: the last frame shows around the two centred lines.
-    EXPECT_EQ(getpixel(screen, 5, 5), marker);
-    EXPECT_EQ(getpixel(screen, 320, 100), marker);
+    EXPECT_EQ(shown.pixel(5, 5), marker);
+    EXPECT_EQ(shown.pixel(320, 100), marker);
     for (const int top : {200, 240}) {
         SCOPED_TRACE(top);
         int grey = 0;
         int shadow = 0;
         for (int y = top; y < top + text_height(font) + 1; ++y) {
             for (int x = 250; x < 390; ++x) {
-                const int pixel = getpixel(screen, x, y);
+                const int pixel = shown.pixel(x, y);
                 grey += pixel == light_grey ? 1 : 0;
                 shadow += pixel == 0 ? 1 : 0;
             }
@@ -150,7 +146,7 @@ TEST_F(GameEndTest, FinalScoreIsShownOverTheLastFrame) {
     // The score 0 is one narrow glyph: the second line is no wider than a few characters.
     for (int x = 250; x < 390; ++x) {
         if (std::abs(x - 320) > 8) {
-            EXPECT_NE(getpixel(screen, x, 243), light_grey) << x;
+            EXPECT_NE(shown.pixel(x, 243), light_grey) << x;
         }
     }
 }

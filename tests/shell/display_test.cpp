@@ -1,5 +1,6 @@
 #include "shell/display.h"
 #include "shell/globals.h"
+#include "shown_window.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -51,59 +52,56 @@ TEST(Display, ChangedTilesAreThoseHoldingAChangedPixel) {
     destroy_bitmap(shown);
 }
 
-bool screen_shows_backbuffer() {
+bool window_shows_backbuffer(const ShownWindow &shown) {
     for (int y = 0; y < screen_height; ++y) {
-        if (std::memcmp(screen->line[y], backbuffer->line[y], screen_width * 2) != 0)
-            return false;
+        for (int x = 0; x < screen_width; ++x) {
+            if (shown.pixel(x, y) != getpixel(backbuffer, x, y))
+                return false;
+        }
     }
     return true;
 }
 
-// The screen is a memory bitmap here; after every present it holds exactly the frame, whatever
-// changed, and tiles that did not change are not sent again.
-TEST(Display, EveryPresentLeavesTheWholeFrameOnTheScreen) {
-    BITMAP *memory_screen = create_bitmap(screen_width, screen_height);
-    clear_to_color(memory_screen, makecol(255, 0, 255));
-    BITMAP *const real_screen = screen;
-    screen = memory_screen;
+// The window is 640x480 on SDL's dummy video driver here; after every present it shows exactly
+// the frame, whatever changed, and tiles that did not change are not sent again.
+TEST(Display, EveryPresentLeavesTheWholeFrameInTheWindow) {
+    ShownWindow shown;
     backbuffer = create_bitmap(screen_width, screen_height);
 
     clear_to_color(backbuffer, makecol(20, 40, 60));
     circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
     present_frame();
-    EXPECT_TRUE(screen_shows_backbuffer()) << "first frame";
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "first frame";
 
     putpixel(backbuffer, screen_width - 1, 17, makecol(255, 255, 255));
     putpixel(backbuffer, 0, 18, makecol(255, 255, 255));
     present_frame();
-    EXPECT_TRUE(screen_shows_backbuffer()) << "two ends of a band";
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "two ends of a band";
 
     rectfill(backbuffer, 100, 300, 140, 479, makecol(1, 2, 3));
     rectfill(backbuffer, 500, 0, 530, 10, makecol(9, 8, 7));
     present_frame();
-    EXPECT_TRUE(screen_shows_backbuffer()) << "two separate places, one on the last row";
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "two separate places, one on the last row";
 
     circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
     rectfill(backbuffer, 100, 300, 140, 479, makecol(20, 40, 60));
     present_frame();
-    EXPECT_TRUE(screen_shows_backbuffer()) << "back to an earlier picture";
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "back to an earlier picture";
 
-    // A mark on the screen where the frame does not change stays: that tile is not sent.
-    putpixel(screen, 5, 450, makecol(255, 0, 0));
+    // A mark in the window where the frame does not change stays: that tile is not sent.
+    shown.paint(5, 450, makecol(255, 0, 0));
     line(backbuffer, 0, 10, 639, 200, makecol(0, 255, 0));
     present_frame();
-    EXPECT_EQ(getpixel(screen, 5, 450), makecol(255, 0, 0));
-    putpixel(screen, 5, 450, getpixel(backbuffer, 5, 450));
-    EXPECT_TRUE(screen_shows_backbuffer()) << "a diagonal line";
+    EXPECT_EQ(shown.pixel(5, 450), makecol(255, 0, 0));
+    shown.paint(5, 450, getpixel(backbuffer, 5, 450));
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "a diagonal line";
 
     clear_to_color(backbuffer, makecol(250, 250, 250));
     present_frame();
-    EXPECT_TRUE(screen_shows_backbuffer()) << "a whole new frame";
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "a whole new frame";
 
-    screen = real_screen;
     destroy_bitmap(backbuffer);
     backbuffer = nullptr;
-    destroy_bitmap(memory_screen);
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+#include "shell/desktop.h"
+
+#include <allegro.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+
+namespace {
+// Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
+int waiting_keys = 0;
+bool quitting = false;
+// Raised by SIGHUP, which SDL does not turn into a quit event as it does SIGTERM and SIGINT.
+std::atomic<bool> hangup{false};
+
+// A key released within the same pump as its press stays down until the next one, so that a
+// press shorter than a frame is still seen in key[].
+constexpr int library_key_count = KEY_MAX;
+bool released_early[library_key_count] = {};
+
+constexpr int mouse_left_bit = 1;
+constexpr int mouse_right_bit = 2;
+constexpr int mouse_middle_bit = 4;
+
+int library_keypressed() {
+    return waiting_keys > 0;
+}
+
+int library_readkey() {
+    if (waiting_keys > 0)
+        --waiting_keys;
+    return 0;
+}
+
+void on_hangup(int) {
+    hangup = true;
+}
+
+// Once quitting, a key is always waiting again by the next pump: clear_keybuf empties the
+// buffer, as it must, but every screen's next look finds a key.
+void request_quit() {
+    quitting = true;
+    waiting_keys = waiting_keys > 0 ? waiting_keys : 1;
+    // Esc held: the menu, the one screen that reads it, then chooses Exit.
+    key[KEY_ESC] = 1;
+}
+
+int mouse_button_bit(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return mouse_left_bit;
+    case SDL_BUTTON_RIGHT:
+        return mouse_right_bit;
+    case SDL_BUTTON_MIDDLE:
+        return mouse_middle_bit;
+    default:
+        return 0;
+    }
+}
+
+void move_pointer(int window_x, int window_y) {
+    const PictureArea area = picture_area();
+    int x = 0;
+    int y = 0;
+    window_to_picture(area, window_x, window_y, &x, &y);
+    mouse_x = x;
+    mouse_y = y;
+    // The game draws its own pointer; the desktop's shows only on the black around the picture.
+    SDL_ShowCursor(on_picture(area, window_x, window_y) ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_count]) {
+    const int index = library_key(event.keysym.scancode);
+    if (event.type == SDL_KEYDOWN) {
+        if (index != 0) {
+            key[index] = 1;
+            pressed_now[index] = true;
+            released_early[index] = false;
+        }
+        if (is_game_key(event.keysym.scancode))
+            ++waiting_keys;
+    } else if (index != 0 && !quitting) {
+        if (pressed_now[index])
+            released_early[index] = true;
+        else
+            key[index] = 0;
+    }
+}
+} // namespace
+
+bool is_game_key(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_LGUI:
+    case SDL_SCANCODE_RCTRL:
+    case SDL_SCANCODE_RSHIFT:
+    case SDL_SCANCODE_RALT:
+    case SDL_SCANCODE_RGUI:
+    case SDL_SCANCODE_MODE:
+    case SDL_SCANCODE_CAPSLOCK:
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+    case SDL_SCANCODE_SCROLLLOCK:
+    case SDL_SCANCODE_PRINTSCREEN:
+    case SDL_SCANCODE_SYSREQ:
+    case SDL_SCANCODE_MUTE:
+    case SDL_SCANCODE_VOLUMEUP:
+    case SDL_SCANCODE_VOLUMEDOWN:
+    case SDL_SCANCODE_AUDIONEXT:
+    case SDL_SCANCODE_AUDIOPREV:
+    case SDL_SCANCODE_AUDIOSTOP:
+    case SDL_SCANCODE_AUDIOPLAY:
+    case SDL_SCANCODE_AUDIOMUTE:
+    case SDL_SCANCODE_AUDIOREWIND:
+    case SDL_SCANCODE_AUDIOFASTFORWARD:
+    case SDL_SCANCODE_MEDIASELECT:
+    case SDL_SCANCODE_BRIGHTNESSDOWN:
+    case SDL_SCANCODE_BRIGHTNESSUP:
+    case SDL_SCANCODE_UNKNOWN:
+        return false;
+    default:
+        return true;
+    }
+}
+
+int library_key(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return KEY_A + (scancode - SDL_SCANCODE_A);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return KEY_1 + (scancode - SDL_SCANCODE_1);
+    if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F12)
+        return KEY_F1 + (scancode - SDL_SCANCODE_F1);
+    switch (scancode) {
+    case SDL_SCANCODE_0:
+        return KEY_0;
+    case SDL_SCANCODE_ESCAPE:
+        return KEY_ESC;
+    case SDL_SCANCODE_RETURN:
+        return KEY_ENTER;
+    case SDL_SCANCODE_SPACE:
+        return KEY_SPACE;
+    case SDL_SCANCODE_TAB:
+        return KEY_TAB;
+    case SDL_SCANCODE_BACKSPACE:
+        return KEY_BACKSPACE;
+    case SDL_SCANCODE_LEFT:
+        return KEY_LEFT;
+    case SDL_SCANCODE_RIGHT:
+        return KEY_RIGHT;
+    case SDL_SCANCODE_UP:
+        return KEY_UP;
+    case SDL_SCANCODE_DOWN:
+        return KEY_DOWN;
+    default:
+        return 0;
+    }
+}
+
+void start_input() {
+    install_keyboard_hooks(library_keypressed, library_readkey);
+    std::signal(SIGHUP, on_hangup);
+}
+
+bool quit_requested() {
+    return quitting;
+}
+
+void pump_events() {
+    for (int index = 0; index < library_key_count; ++index) {
+        if (released_early[index] && !quitting)
+            key[index] = 0;
+        released_early[index] = false;
+    }
+    bool pressed_now[library_key_count] = {};
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            request_quit();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            take_key(event.key, pressed_now);
+            break;
+        case SDL_MOUSEMOTION:
+            move_pointer(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            move_pointer(event.button.x, event.button.y);
+            mouse_b = mouse_b | mouse_button_bit(event.button.button);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            mouse_b = mouse_b & ~mouse_button_bit(event.button.button);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+                window_changed();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                // A button held while the window loses the keyboard is let go.
+                mouse_b = 0;
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (hangup || quitting)
+        request_quit();
+}

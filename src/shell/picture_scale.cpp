@@ -1,0 +1,111 @@
+#include "shell/picture_scale.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+constexpr int64_t full_weight = 256;
+
+// Target row `y`'s pixels from one source row, blended across columns as the plan says.
+void scale_row(const uint16_t *source_row, const AxisPlan &columns, const uint32_t *colour, int x0,
+               int x1, uint32_t *out) {
+    for (int x = x0; x < x1; ++x) {
+        const int from = columns.from[x];
+        const uint32_t weight = columns.weight[x];
+        const uint32_t pixel = colour[source_row[from]];
+        out[x] = weight == 0 ? pixel : blend_pixels(pixel, colour[source_row[from + 1]], weight);
+    }
+}
+} // namespace
+
+AxisPlan plan_axis(int source_size, int target_size) {
+    AxisPlan plan;
+    plan.from.resize(target_size);
+    plan.weight.resize(target_size);
+    const int64_t scale = std::max(1, target_size / source_size);
+    const int64_t scaled = source_size * scale;
+    for (int i = 0; i < target_size; ++i) {
+        // The target pixel's centre in the whole-multiple picture, in units of 1 / (2 * target):
+        // (i + 0.5) * scaled / target - 0.5, kept inside the picture.
+        const int64_t denominator = 2 * int64_t{target_size};
+        int64_t position = (2 * int64_t{i} + 1) * scaled - target_size;
+        position = std::clamp<int64_t>(position, 0, (scaled - 1) * denominator);
+        const int64_t pixel = position / denominator;
+        const int64_t fraction = position % denominator;
+        const int from = static_cast<int>(pixel / scale);
+        const int next = static_cast<int>(std::min(pixel + 1, scaled - 1) / scale);
+        int64_t weight = (fraction * full_weight + denominator / 2) / denominator;
+        if (next == from || weight == 0) {
+            plan.from[i] = from;
+            plan.weight[i] = 0;
+        } else if (weight >= full_weight) {
+            plan.from[i] = next;
+            plan.weight[i] = 0;
+        } else {
+            plan.from[i] = from;
+            plan.weight[i] = static_cast<uint8_t>(weight);
+        }
+    }
+    return plan;
+}
+
+void target_span(const AxisPlan &plan, int first, int last, int *target_first, int *target_last) {
+    const int size = static_cast<int>(plan.from.size());
+    // The plan only moves forward, and a blended pixel also reads the source pixel after `from`.
+    int low = 0;
+    int high = size;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (plan.from[middle] + (plan.weight[middle] != 0 ? 1 : 0) < first)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    *target_first = low;
+    high = size;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (plan.from[middle] < last)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    *target_last = low;
+}
+
+void scale_area(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
+                const AxisPlan &rows, const uint32_t *colour, int x0, int y0, int x1, int y1,
+                std::vector<uint32_t> &row_cache) {
+    const size_t width = columns.from.size();
+    if (row_cache.size() < 2 * width)
+        row_cache.resize(2 * width);
+    // Two source rows, scaled across, as the last rows asked for them.
+    uint32_t *cached[2] = {row_cache.data(), row_cache.data() + width};
+    int cached_row[2] = {-1, -1};
+    auto scaled_row = [&](int row) -> const uint32_t * {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (cached_row[slot] == row)
+                return cached[slot];
+        }
+        // Replaces the row that is not the one just before it.
+        const int slot = cached_row[0] == row - 1 ? 1 : 0;
+        scale_row(source.rows[row], columns, colour, x0, x1, cached[slot]);
+        cached_row[slot] = row;
+        return cached[slot];
+    };
+    for (int y = y0; y < y1; ++y) {
+        auto *out = reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * target.pitch);
+        const int from = rows.from[y];
+        const uint32_t weight = rows.weight[y];
+        const uint32_t *upper = scaled_row(from);
+        if (weight == 0) {
+            std::memcpy(out + x0, upper + x0, sizeof(uint32_t) * (x1 - x0));
+            continue;
+        }
+        const uint32_t *lower = scaled_row(from + 1);
+        for (int x = x0; x < x1; ++x)
+            out[x] = blend_pixels(upper[x], lower[x], weight);
+    }
+}

@@ -1,0 +1,293 @@
+#include "shell/desktop.h"
+
+#include "shell/display.h"
+#include "shell/globals.h"
+#include "shell/picture_scale.h"
+
+#include <allegro.h>
+
+#include <SDL.h>
+
+#include <pthread.h>
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+// The library's default title: the program's own name.
+constexpr const char *window_title = "zodi";
+constexpr int colour_count = 65536; // every 16-bit pixel
+constexpr int max_update_rects = 512;
+
+SDL_Window *window = nullptr;
+bool video_started = false;
+
+// What the window shows and how it was made. A copy of the last frame sent: only tiles that
+// differ from it are scaled and sent again.
+BITMAP *shown_frame = nullptr;
+SDL_Surface *canvas = nullptr;    // the window's own surface
+SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
+bool redraw_all = true;           // after a new window, a resize or an exposure
+PictureArea area = {0, 0, screen_width, screen_height};
+AxisPlan column_plan;
+AxisPlan row_plan;
+std::vector<uint32_t> colour;    // 16-bit pixel to the canvas's 32-bit pixel
+std::vector<uint32_t> row_cache; // by scale_area
+std::vector<SDL_Rect> update_rects;
+
+// SDL shows a message box from a child process of ours: it must not outlive the game.
+void end_with_parent() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// Whether there is a display to try: an X or Wayland display named in the environment, or a
+// video driver asked for by name. SDL would otherwise fall back to drivers that show nothing
+// (and the Wayland probe complains on the terminal).
+bool display_named() {
+    return SDL_getenv("SDL_VIDEODRIVER") || SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY");
+}
+
+// SDL's stand-ins for a display: no display for the game unless asked for by name (the tests
+// do).
+bool stand_in_driver(const char *driver) {
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool stand_in =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    return stand_in && !(asked && std::strcmp(asked, driver) == 0);
+}
+
+bool start_video() {
+    if (!video_started && display_named()) {
+        // The window's surface is sent as it is: no hidden renderer behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        video_started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (video_started && stand_in_driver(SDL_GetCurrentVideoDriver())) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            video_started = false;
+        }
+        static bool fork_handler_set = false;
+        if (!fork_handler_set)
+            fork_handler_set = pthread_atfork(nullptr, nullptr, end_with_parent) == 0;
+    }
+    return video_started;
+}
+
+bool byte_channels(const SDL_PixelFormat *format) {
+    auto whole_byte = [](Uint32 mask) {
+        return mask == 0xffu || mask == 0xff00u || mask == 0xff0000u || mask == 0xff000000u;
+    };
+    return format->BytesPerPixel == 4 && whole_byte(format->Rmask) && whole_byte(format->Gmask) &&
+           whole_byte(format->Bmask);
+}
+
+// The 8-bit level of a 5- or 6-bit field.
+int widen(int value, int bits) {
+    return (value << (8 - bits)) | (value >> (2 * bits - 8));
+}
+
+void make_colour_table(const SDL_PixelFormat *format) {
+    colour.resize(colour_count);
+    for (int pixel = 0; pixel < colour_count; ++pixel) {
+        const int red = widen((pixel >> _rgb_r_shift_16) & 0x1f, 5);
+        const int green = widen((pixel >> _rgb_g_shift_16) & 0x3f, 6);
+        const int blue = widen((pixel >> _rgb_b_shift_16) & 0x1f, 5);
+        colour[pixel] = SDL_MapRGB(format, red, green, blue);
+    }
+}
+
+SDL_Surface *target_surface() {
+    return converted ? converted : canvas;
+}
+
+// Takes the window's surface afresh (it changes with the window's size) and plans the scaling.
+bool prepare_canvas() {
+    canvas = SDL_GetWindowSurface(window);
+    if (!canvas)
+        return false;
+    if (converted &&
+        (byte_channels(canvas->format) || converted->w != canvas->w || converted->h != canvas->h)) {
+        SDL_FreeSurface(converted);
+        converted = nullptr;
+    }
+    if (!byte_channels(canvas->format) && !converted)
+        converted =
+            SDL_CreateRGBSurfaceWithFormat(0, canvas->w, canvas->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface *target = target_surface();
+    if (!target)
+        return false;
+    make_colour_table(target->format);
+    area = fit_picture(target->w, target->h);
+    column_plan = plan_axis(screen_width, area.width);
+    row_plan = plan_axis(screen_height, area.height);
+    return true;
+}
+
+void close_window() {
+    if (converted)
+        SDL_FreeSurface(converted);
+    converted = nullptr;
+    canvas = nullptr;
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+// Scales source rectangle [x, x + width) x [y, y + height) of backbuffer onto the canvas and
+// notes the window rectangle to send.
+void draw_source_rect(int x, int y, int width, int height) {
+    int x0 = 0;
+    int x1 = 0;
+    int y0 = 0;
+    int y1 = 0;
+    target_span(column_plan, x, x + width, &x0, &x1);
+    target_span(row_plan, y, y + height, &y0, &y1);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    SDL_Surface *target = target_surface();
+    const SourcePixels source = {reinterpret_cast<const uint16_t *const *>(backbuffer->line),
+                                 screen_width, screen_height};
+    auto *corner = reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(target->pixels) +
+                                                area.y * target->pitch) +
+                   area.x;
+    scale_area(source, {corner, target->pitch}, column_plan, row_plan, colour.data(), x0, y0, x1,
+               y1, row_cache);
+    update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
+}
+
+void draw_everything() {
+    SDL_Surface *target = target_surface();
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    draw_source_rect(0, 0, screen_width, screen_height);
+    update_rects.clear();
+    update_rects.push_back({0, 0, target->w, target->h});
+}
+
+// Only the tiles that changed since the last frame; neighbouring tiles of a band go together.
+void draw_changes() {
+    for (int top = 0; top < screen_height; top += tile_height) {
+        const int rows = screen_height - top < tile_height ? screen_height - top : tile_height;
+        const uint32_t changed = changed_tiles(backbuffer, shown_frame, top, rows);
+        for (int tile = 0; (changed >> tile) != 0;) {
+            if (!((changed >> tile) & 1)) {
+                ++tile;
+                continue;
+            }
+            const int first = tile;
+            while ((changed >> tile) & 1)
+                ++tile;
+            const int x = first * tile_width;
+            const int end = tile * tile_width < screen_width ? tile * tile_width : screen_width;
+            draw_source_rect(x, top, end - x, rows);
+        }
+    }
+}
+} // namespace
+
+bool open_display(DisplayRequest request) {
+    if (!start_video())
+        return false;
+    close_window();
+    Uint32 flags = 0;
+    int width = screen_width;
+    int height = screen_height;
+    SDL_Rect work_area;
+    SDL_DisplayMode desktop;
+    switch (request) {
+    case DisplayRequest::fullscreen:
+        // Already the desktop's size, so that the window covers it also where no window
+        // manager makes it full screen.
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            width = desktop.w;
+            height = desktop.h;
+        }
+        break;
+    case DisplayRequest::windowed:
+        flags = SDL_WINDOW_RESIZABLE;
+        if (SDL_GetDisplayUsableBounds(0, &work_area) == 0) {
+            const int scale = window_scale(work_area.w, work_area.h);
+            width *= scale;
+            height *= scale;
+        }
+        break;
+    case DisplayRequest::safe:
+        break;
+    }
+    window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                              height, flags);
+    if (!window || !prepare_canvas()) {
+        close_window();
+        return false;
+    }
+    // The game draws its own pointer; the desktop's shows again on the black around the picture.
+    SDL_ShowCursor(SDL_DISABLE);
+    redraw_all = true;
+    return true;
+}
+
+PictureArea picture_area() {
+    return area;
+}
+
+SDL_Surface *window_surface() {
+    return window ? canvas : nullptr;
+}
+
+void window_changed() {
+    redraw_all = true;
+}
+
+void show_picture(bool) {
+    // A window surface has no retrace to wait for: the intro's frames go out like any other.
+    if (!window)
+        return;
+    pump_events();
+    if (!shown_frame)
+        shown_frame = create_bitmap(screen_width, screen_height);
+    update_rects.clear();
+    if (redraw_all) {
+        if (!prepare_canvas())
+            return;
+        draw_everything();
+        redraw_all = false;
+    } else {
+        draw_changes();
+    }
+    blit(backbuffer, shown_frame, 0, 0, 0, 0, screen_width, screen_height);
+    if (update_rects.empty())
+        return;
+    if (converted) {
+        for (SDL_Rect &rect : update_rects)
+            SDL_BlitSurface(converted, &rect, canvas, &rect);
+    }
+    if (update_rects.size() > max_update_rects)
+        SDL_UpdateWindowSurface(window);
+    else
+        SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
+                                     static_cast<int>(update_rects.size()));
+}
+
+void show_message(const char *text) {
+    // Also one line on the terminal, where it is all there is without a display.
+    std::string line(text);
+    for (char &c : line) {
+        if (c == '\n')
+            c = ' ';
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    if (!start_video())
+        return;
+    // Above everything: the game's window steps aside for it.
+    if (window)
+        SDL_HideWindow(window);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text, nullptr);
+    if (window) {
+        SDL_ShowWindow(window);
+        redraw_all = true;
+    }
+}
