@@ -86,10 +86,11 @@ def main():
     out("")
     out("Each frame is drawn into the 640x480 16-bit back buffer by the screen's own drawing "
         "calls; its cost is given as a ratio to the floor, one 640x480 16-bit memory-to-memory "
-        "`blit` in the same run. The present copies the tiles of the back buffer that changed "
-        "since the last present to the screen of an X server at 24 bits (Xvfb), which "
-        "converts each pixel it is sent to 32 bits. Wall time, since the present waits for the "
-        "X server.")
+        "`blit` in the same run. The present takes the tiles of the back buffer that changed "
+        "since the last present, turns their pixels into the window's 32-bit ones (scaled "
+        "where the window is larger than the picture; 1:1 here, on a 640x480 Xvfb at 24 bits) "
+        "and sends those rectangles of the window to the X server. Wall time, since the "
+        "present waits for the X server.")
     out("")
     out("| Frame | Time | × floor |")
     out("|---|---:|---:|")
@@ -103,7 +104,7 @@ def main():
         ("Credits frame, the screen full of lines", "BM_CreditsFrame"),
         ("Intro, first phase: starfield and formation", "BM_IntroSpaceFrame"),
         ("Intro, second phase: the news studio with the head", "BM_IntroNewsFrame"),
-        ("Present of a frame whose every pixel changed, to the X server at 24 bits",
+        ("Present of a frame whose every pixel changed, to a window on an X server at 24 bits",
          "BM_Present"),
     ]
     for label, name in rows:
