@@ -7,10 +7,11 @@
 // The one way a frame reaches the display: sends backbuffer to the window, keeping at least
 // one tick (10 ms) between two presents by sleeping. Every frame of every screen.
 void present_frame();
-// The same, at the display's retrace (the intro's two phases).
+// The same, asking for the display's retrace (the intro's two phases); the window's surface
+// has none to wait for, so the frame goes out as present_frame sends it.
 void present_frame_on_retrace();
-// The sending itself, at once: the whole frame, scaled to the window. By the two above, and by
-// the frame benchmarks.
+// The sending itself, at once: what changed of the frame, scaled to the window. By the two
+// above, and by the frame benchmarks.
 void show_frame();
 
 // Frames are compared with what the window shows in tiles of this many pixels.
