@@ -29,8 +29,9 @@ void show_message(const char *text);
 // frame, by the present.
 void show_picture(bool on_retrace);
 
-// The window's pixels as last sent, or null without a window. By tests, which read back what
-// the present showed.
+// The game's window, and its pixels as last sent; null without a window. By tests, which
+// resize the window and read back what the present showed.
+SDL_Window *game_window();
 SDL_Surface *window_surface();
 
 // Where the picture lies in the window now. By the input.

@@ -233,6 +233,10 @@ PictureArea picture_area() {
     return area;
 }
 
+SDL_Window *game_window() {
+    return window;
+}
+
 SDL_Surface *window_surface() {
     return window ? canvas : nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -100,6 +101,39 @@ TEST(Display, EveryPresentLeavesTheWholeFrameInTheWindow) {
     present_frame();
     EXPECT_TRUE(window_shows_backbuffer(shown)) << "a whole new frame";
 
+    destroy_bitmap(backbuffer);
+    backbuffer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A window the player resizes: the next frame fills the new size at 4:3, black around it.
+TEST(Display, AResizedWindowShowsThePictureScaledToItsNewSize) {
+    ShownWindow shown;
+    backbuffer = create_bitmap(screen_width, screen_height);
+    clear_to_color(backbuffer, makecol(0, 0, 255));
+    rectfill(backbuffer, 0, 0, 319, 239, makecol(255, 0, 0)); // the top left quarter red
+    present_frame();
+
+    ASSERT_NE(window_surface(), nullptr);
+    for (const auto &[width, height] : {std::pair{1280, 960}, std::pair{1000, 500}}) {
+        SCOPED_TRACE(width);
+        SDL_SetWindowSize(game_window(), width, height);
+        present_frame();
+        const PictureArea area = fit_picture(width, height);
+        ASSERT_EQ(window_surface()->w, width);
+        // Inside the quarters, well away from the seams, the colours hold.
+        EXPECT_EQ(shown.pixel(area.x + area.width / 8, area.y + area.height / 8),
+                  makecol(255, 0, 0));
+        EXPECT_EQ(shown.pixel(area.x + area.width * 7 / 8, area.y + area.height * 7 / 8),
+                  makecol(0, 0, 255));
+        if (area.x > 0) {
+            EXPECT_EQ(shown.pixel(area.x - 1, height / 2), 0);
+            EXPECT_EQ(shown.pixel(area.x + area.width, height / 2), 0);
+        }
+    }
     destroy_bitmap(backbuffer);
     backbuffer = nullptr;
 }
