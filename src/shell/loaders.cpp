@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 constexpr unsigned one_shot_mode = FSOUND_16BITS | FSOUND_MONO | FSOUND_SIGNED; // 0x130
@@ -21,7 +22,8 @@ constexpr uint32_t datafile_id(char a, char b, char c, char d) {
 constexpr uint32_t stored_magic = datafile_id('s', 'l', 'h', '.'); // not packed
 constexpr uint32_t datafile_magic = datafile_id('A', 'L', 'L', '.');
 constexpr uint32_t property_id = datafile_id('p', 'r', 'o', 'p');
-constexpr uint32_t nested_datafile_type = datafile_id('F', 'I', 'L', 'E');
+constexpr uint32_t font_type = datafile_id('F', 'O', 'N', 'T');
+constexpr uint32_t data_type = datafile_id('D', 'A', 'T', 'A'); // bytes as they are: the pictures
 // Bytes of an object without properties or data: its type and two lengths.
 constexpr long object_head_size = 12;
 
@@ -38,6 +40,63 @@ constexpr int tga_width_at = 12;
 constexpr int tga_height_at = 14;
 constexpr int tga_depth_at = 16;
 constexpr int copy_size = 16384; // bytes read at a time while a picture is measured
+
+// FONT objects (16- and 32-bit numbers big-endian): a format number, 0 for the ranges format;
+// the range count; then each range's pixel format, first and last character (inclusive), and
+// for each character its width, height and pixels. The library trusts every one of these
+// numbers, so each is bounded here.
+constexpr uint32_t ranges_format = 0;
+constexpr uint32_t max_font_ranges = 256;
+constexpr uint32_t max_range_characters = 0x10000;
+constexpr uint32_t last_character = 0x10FFFF; // the last Unicode code point
+constexpr uint32_t max_glyph_side = 512;      // pixels
+// Range pixel formats: 1 or 255 bit-packed mono rows; 0 (older files) or 8 for 8-bit colour;
+// 15, 16, 24 and 32 for colour of that depth.
+int glyph_pixel_bits(unsigned format) {
+    switch (format) {
+    case 1:
+    case 255:
+        return 1;
+    case 0:
+    case 8:
+        return 8;
+    case 15:
+    case 16:
+        return 16;
+    case 24:
+        return 24;
+    case 32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+// Reads big-endian numbers from a FONT object's bytes, never past its end.
+class ObjectReader {
+  public:
+    ObjectReader(const unsigned char *data, size_t size) : data_(data), size_(size) {}
+    bool number(int bytes, uint32_t *value) {
+        if (size_ - at_ < static_cast<size_t>(bytes))
+            return false;
+        *value = 0;
+        for (int i = 0; i < bytes; ++i)
+            *value = *value << 8 | data_[at_++];
+        return true;
+    }
+    bool skip(uint64_t bytes) {
+        if (size_ - at_ < bytes)
+            return false;
+        at_ += static_cast<size_t>(bytes);
+        return true;
+    }
+    bool at_end() const { return at_ == size_; }
+
+  private:
+    const unsigned char *data_;
+    size_t size_;
+    size_t at_ = 0;
+};
 
 [[noreturn]] void cannot_load(const char *path) {
     fatal_error(failed_load_status, "Cannot load \"%s\".", path);
@@ -58,9 +117,52 @@ bool skip(std::FILE *file, long size, uint32_t length) {
            std::fseek(file, static_cast<long>(length), SEEK_CUR) == 0;
 }
 
-// Whether a datafile is whole: stored (not packed), every object's properties and bytes inside
-// the file, and nothing after the last. The library itself reads a cut datafile into objects
-// of garbage, or jumps to nowhere.
+// Whether a FONT object's bytes are the ranges format with every number bounded and every glyph
+// inside the object, which ends where the last glyph ends.
+bool font_whole(const std::vector<unsigned char> &bytes) {
+    ObjectReader reader(bytes.data(), bytes.size());
+    uint32_t format = 0;
+    uint32_t ranges = 0;
+    if (!reader.number(2, &format) || format != ranges_format || !reader.number(2, &ranges) ||
+        ranges < 1 || ranges > max_font_ranges)
+        return false;
+    for (uint32_t range = 0; range < ranges; ++range) {
+        uint32_t pixel_format = 0;
+        uint32_t first = 0;
+        uint32_t last = 0;
+        if (!reader.number(1, &pixel_format) || !reader.number(4, &first) ||
+            !reader.number(4, &last))
+            return false;
+        const int bits = glyph_pixel_bits(pixel_format);
+        if (bits == 0 || last < first || last > last_character ||
+            last - first >= max_range_characters)
+            return false;
+        for (uint32_t character = first; character <= last; ++character) {
+            uint32_t width = 0;
+            uint32_t height = 0;
+            if (!reader.number(2, &width) || !reader.number(2, &height) || width < 1 ||
+                height < 1 || width > max_glyph_side || height > max_glyph_side)
+                return false;
+            const uint64_t row_bytes = bits == 1 ? (width + 7) / 8 : width * (bits / 8);
+            if (!reader.skip(row_bytes * height))
+                return false;
+        }
+    }
+    return reader.at_end();
+}
+
+// Whether the next `length` bytes of the file are a whole FONT object.
+bool font_object_whole(std::FILE *file, long size, uint32_t length) {
+    const long here = std::ftell(file);
+    if (here < 0 || length > static_cast<unsigned long>(size - here))
+        return false;
+    std::vector<unsigned char> bytes(length);
+    return std::fread(bytes.data(), 1, length, file) == length && font_whole(bytes);
+}
+
+// Whether a datafile is whole: stored (not packed), every object a font or plain data with its
+// properties and bytes inside the file, every font object sound, and nothing after the last. The
+// library itself reads a cut datafile into objects of garbage, or jumps to nowhere.
 bool datafile_whole(const char *name) {
     std::FILE *file = std::fopen(name, "rb");
     if (!file)
@@ -85,9 +187,16 @@ bool datafile_whole(const char *name) {
                 whole = read_number(file, &type) && read_number(file, &length) &&
                         skip(file, size, length) && read_number(file, &type);
             }
-            // Nested datafiles are not the game's; their objects would go unchecked.
-            whole = whole && type != nested_datafile_type && read_number(file, &length) &&
-                    read_number(file, &unpacked) && length == unpacked && skip(file, size, length);
+            // Only the two kinds of object that the game's files hold: the library's readers of
+            // the others (bitmaps, samples, nested datafiles...) trust their sizes, and a type
+            // it has no reader for at all can make it call nothing.
+            whole = whole && (type == font_type || type == data_type) &&
+                    read_number(file, &length) && read_number(file, &unpacked) &&
+                    length == unpacked;
+            if (whole && type == font_type)
+                whole = font_object_whole(file, size, length);
+            else
+                whole = whole && skip(file, size, length);
         }
         whole = whole && std::ftell(file) == size;
     }
@@ -159,17 +268,24 @@ FSOUND_SAMPLE *load_loop_sample(const char *name) {
     return load_sample_with_mode(name, loop_mode);
 }
 
-DATAFILE *load_font_file(const char *name, int font_count) {
+DATAFILE *find_font_file(const char *name, int font_count) {
     DATAFILE *file = datafile_whole(name) ? load_datafile(name) : nullptr;
     if (file == nullptr)
-        cannot_load(name);
+        return nullptr;
     // A datafile that loads but lacks the fonts is as unusable as a missing one.
     for (int i = 0; i < font_count; ++i) {
         if (file[i].type != DAT_FONT || file[i].dat == nullptr) {
             unload_datafile(file);
-            cannot_load(name);
+            return nullptr;
         }
     }
+    return file;
+}
+
+DATAFILE *load_font_file(const char *name, int font_count) {
+    DATAFILE *file = find_font_file(name, font_count);
+    if (file == nullptr)
+        cannot_load(name);
     return file;
 }
 

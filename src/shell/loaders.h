@@ -21,6 +21,9 @@ FSOUND_SAMPLE *load_sample(const char *name);
 FSOUND_SAMPLE *load_loop_sample(const char *name);
 // A font file ("zombie.fnt", "ocr.fnt") whose first `font_count` entries must be fonts.
 DATAFILE *load_font_file(const char *name, int font_count);
+// The same without the check: null when the file is missing or damaged. Called by
+// load_font_file and by the font fuzz target.
+DATAFILE *find_font_file(const char *name, int font_count);
 // The tracker song ("qm_enemy.it").
 FMUSIC_MODULE *load_song(const char *name);
 

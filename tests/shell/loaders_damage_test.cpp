@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -79,16 +80,30 @@ Bytes tga(int width, int height, unsigned char red, int type = 2) {
     return out;
 }
 
-// A font of two 8x8 glyphs, one colour.
-Bytes font_object() {
-    Bytes out = {0, 0, 0, 1, 1}; // ranges format, one range, mono
+// A font of two 8x8 glyphs (characters 32 and 33): mono, bit-packed rows, or 8-bit colour.
+Bytes font_object(bool colour = false) {
+    Bytes out = {0, 0, 0, 1, static_cast<unsigned char>(colour ? 8 : 1)}; // format, 1 range
     put_be(out, 32);
     put_be(out, 33);
     for (int glyph = 0; glyph < 2; ++glyph) {
         out.insert(out.end(), {0, 8, 0, 8});
-        out.insert(out.end(), 8, static_cast<unsigned char>(glyph ? 0xFF : 0x00));
+        out.insert(out.end(), colour ? 64 : 8, static_cast<unsigned char>(glyph ? 0xFF : 0x00));
     }
     return out;
+}
+
+// Byte offsets in font_object: the format number, the range count, the range's pixel format,
+// first and last character, the first glyph's width and height.
+constexpr size_t font_format_at = 0;
+constexpr size_t font_ranges_at = 2;
+constexpr size_t range_format_at = 4;
+constexpr size_t range_last_at = 9;
+constexpr size_t glyph_width_at = 13;
+constexpr size_t glyph_height_at = 15;
+
+Bytes with(Bytes bytes, size_t at, const Bytes &replacement) {
+    std::copy(replacement.begin(), replacement.end(), bytes.begin() + static_cast<long>(at));
+    return bytes;
 }
 
 void write_file(const char *path, const Bytes &bytes) {
@@ -214,6 +229,66 @@ TEST_F(LoadersDamage, DamagedGfxAndFontFilesEndTheProgram) {
     // The library jumps to nowhere when it reads a font file cut this short.
     write_file("damage.fnt", first(fonts, 100));
     EXPECT_LOAD_FAILS(load_font_file("damage.fnt", 2), "damage.fnt");
+}
+
+// A font file whose datafile is whole but whose FONT object lies: the library would trust each
+// of these numbers, allocate by them and read past the object, or draw from no range at all.
+TEST_F(LoadersDamage, FontObjectsThatLieAboutTheirShapeEndTheProgram) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour" : "mono");
+        const Bytes font = font_object(colour);
+        const Bytes cut = first(font, font.size() - 1);
+        Bytes longer = font;
+        longer.push_back(0);
+        const struct {
+            const char *damage;
+            Bytes object;
+        } cases[] = {
+            {"no range", with(font, font_ranges_at, {0, 0})},
+            {"0x7FFF ranges", with(font, font_ranges_at, {0x7F, 0xFF})},
+            {"an older format", with(font, font_format_at, {0, 8})},
+            {"an unknown pixel format", with(font, range_format_at, {3})},
+            {"last character below the first", with(font, range_last_at, {0, 0, 0, 31})},
+            {"a range of 0x7FFFFFFF characters",
+             with(font, range_last_at, {0x7F, 0xFF, 0xFF, 0xFF})},
+            {"a glyph of 0xFFFF x 0xFFFF", with(font, glyph_width_at, {0xFF, 0xFF, 0xFF, 0xFF})},
+            {"a glyph of no width", with(font, glyph_width_at, {0, 0})},
+            {"a glyph taller than the object", with(font, glyph_height_at, {0, 200})},
+            {"the last glyph cut short", cut},
+            {"a byte after the last glyph", longer},
+        };
+        write_file("damage.fnt", datafile({{"main", "FONT", font}, {"alt", "FONT", font}}));
+        {
+            DatafileHandle whole(load_font_file("damage.fnt", 2));
+            ASSERT_NE(whole, nullptr);
+        }
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.damage);
+            // The damaged font second, after a sound one.
+            write_file("damage.fnt", datafile({{"main", "FONT", font}, {"alt", "FONT", c.object}}));
+            EXPECT_LOAD_FAILS(load_font_file("damage.fnt", 2), "damage.fnt");
+        }
+    }
+}
+
+// Objects of other types than the game's files hold: the library would read a "BMP " object by
+// the sizes it states, and an object typed as the end marker (found by fuzzing) makes it call
+// a reader that does not exist.
+TEST_F(LoadersDamage, OnlyFontAndDataObjectsAreRead) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const Bytes lying_bitmap = {0, 16, 0x7F, 0xFF, 0x7F, 0xFF, 1, 2, 3}; // 16 bits, 32767 x 32767
+    const Bytes cases[] = {
+        datafile({{"main", "\xff\xff\xff\xff", font_object()}, {"alt", "FONT", font_object()}}),
+        datafile({{"main", "FONT", font_object()}, {"alt", "BMP ", lying_bitmap}}),
+        datafile({{"main", "FONT", font_object()}, {"alt", "FILE", Bytes{0, 0, 0, 0}}}),
+    };
+    for (const Bytes &bytes : cases) {
+        write_file("damage.fnt", bytes);
+        EXPECT_LOAD_FAILS(load_font_file("damage.fnt", 2), "damage.fnt");
+    }
+    EXPECT_FALSE(finds(datafile({{"red.tga", "\xff\xff\xff\xff", tga(8, 8, 255)}}), "red.tga"));
+    EXPECT_FALSE(finds(datafile({{"red.tga", "BMP ", lying_bitmap}}), "red.tga"));
 }
 
 // The palette picture is read at start-up without a check: the library's reader must survive
