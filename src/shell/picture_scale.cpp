@@ -8,13 +8,14 @@ namespace {
 constexpr int64_t full_weight = 256;
 
 // Target row `y`'s pixels from one source row, blended across columns as the plan says.
-void scale_row(const uint16_t *source_row, const AxisPlan &columns, const uint32_t *colour, int x0,
-               int x1, uint32_t *out) {
+void scale_row(const uint16_t *source_row, const AxisPlan &columns, const PixelColours &colours,
+               int x0, int x1, uint32_t *out) {
     for (int x = x0; x < x1; ++x) {
         const int from = columns.from[x];
         const uint32_t weight = columns.weight[x];
-        const uint32_t pixel = colour[source_row[from]];
-        out[x] = weight == 0 ? pixel : blend_pixels(pixel, colour[source_row[from + 1]], weight);
+        const uint32_t pixel = colours.of(source_row[from]);
+        out[x] =
+            weight == 0 ? pixel : blend_pixels(pixel, colours.of(source_row[from + 1]), weight);
     }
 }
 } // namespace
@@ -75,9 +76,22 @@ void target_span(const AxisPlan &plan, int first, int last, int *target_first, i
 }
 
 void scale_area(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
-                const AxisPlan &rows, const uint32_t *colour, int x0, int y0, int x1, int y1,
+                const AxisPlan &rows, const PixelColours &colours, int x0, int y0, int x1, int y1,
                 std::vector<uint32_t> &row_cache) {
     const size_t width = columns.from.size();
+    if (width == static_cast<size_t>(source.width) &&
+        rows.from.size() == static_cast<size_t>(source.height)) {
+        // The picture at its own size: each pixel only changes its format.
+        for (int y = y0; y < y1; ++y) {
+            const uint16_t *from = source.rows[y];
+            auto *out =
+                reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
+                                             static_cast<std::ptrdiff_t>(y) * target.pitch);
+            for (int x = x0; x < x1; ++x)
+                out[x] = colours.of(from[x]);
+        }
+        return;
+    }
     if (row_cache.size() < 2 * width)
         row_cache.resize(2 * width);
     // Two source rows, scaled across, as the last rows asked for them.
@@ -90,7 +104,7 @@ void scale_area(const SourcePixels &source, const TargetPixels &target, const Ax
         }
         // Replaces the row that is not the one just before it.
         const int slot = cached_row[0] == row - 1 ? 1 : 0;
-        scale_row(source.rows[row], columns, colour, x0, x1, cached[slot]);
+        scale_row(source.rows[row], columns, colours, x0, x1, cached[slot]);
         cached_row[slot] = row;
         return cached[slot];
     };

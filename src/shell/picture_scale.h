@@ -30,6 +30,15 @@ inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
     return low | high;
 }
 
+// The 32-bit window pixel of each 16-bit one. In both 16-bit layouts each byte's bits map on
+// their own (green's six bits widen to eight without mixing its two bytes' parts), so two
+// tables of 256 entries say it: low[pixel & 0xff] | high[pixel >> 8].
+struct PixelColours {
+    uint32_t low[256];
+    uint32_t high[256];
+    uint32_t of(uint16_t pixel) const { return low[pixel & 0xff] | high[pixel >> 8]; }
+};
+
 // A 16-bit source picture and a 32-bit target.
 struct SourcePixels {
     const uint16_t *const *rows; // row pointers, as a memory bitmap holds them
@@ -42,7 +51,7 @@ struct TargetPixels {
 };
 
 // Writes target pixels [x0, x1) x [y0, y1) of the scaled picture, each source pixel mapped
-// through `colour` (65536 entries). `row_cache` holds two rows of target width.
+// through `colours`. `row_cache` holds two rows of target width.
 void scale_area(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
-                const AxisPlan &rows, const uint32_t *colour, int x0, int y0, int x1, int y1,
+                const AxisPlan &rows, const PixelColours &colours, int x0, int y0, int x1, int y1,
                 std::vector<uint32_t> &row_cache);

@@ -20,7 +20,6 @@
 namespace {
 // The library's default title: the program's own name.
 constexpr const char *window_title = "zodi";
-constexpr int colour_count = 65536; // every 16-bit pixel
 constexpr int max_update_rects = 512;
 
 SDL_Window *window = nullptr;
@@ -35,7 +34,7 @@ bool redraw_all = true;           // after a new window, a resize or an exposure
 PictureArea area = {0, 0, screen_width, screen_height};
 AxisPlan column_plan;
 AxisPlan row_plan;
-std::vector<uint32_t> colour;    // 16-bit pixel to the canvas's 32-bit pixel
+PixelColours colours;            // 16-bit pixel to the canvas's 32-bit pixel
 std::vector<uint32_t> row_cache; // by scale_area
 std::vector<SDL_Rect> update_rects;
 
@@ -89,13 +88,18 @@ int widen(int value, int bits) {
     return (value << (8 - bits)) | (value >> (2 * bits - 8));
 }
 
-void make_colour_table(const SDL_PixelFormat *format) {
-    colour.resize(colour_count);
-    for (int pixel = 0; pixel < colour_count; ++pixel) {
-        const int red = widen((pixel >> _rgb_r_shift_16) & 0x1f, 5);
-        const int green = widen((pixel >> _rgb_g_shift_16) & 0x3f, 6);
-        const int blue = widen((pixel >> _rgb_b_shift_16) & 0x1f, 5);
-        colour[pixel] = SDL_MapRGB(format, red, green, blue);
+// The canvas pixel of a 16-bit pixel of the game library's layout.
+uint32_t canvas_pixel(const SDL_PixelFormat *format, int pixel) {
+    const int red = widen((pixel >> _rgb_r_shift_16) & 0x1f, 5);
+    const int green = widen((pixel >> _rgb_g_shift_16) & 0x3f, 6);
+    const int blue = widen((pixel >> _rgb_b_shift_16) & 0x1f, 5);
+    return SDL_MapRGB(format, red, green, blue);
+}
+
+void make_colour_tables(const SDL_PixelFormat *format) {
+    for (int byte = 0; byte < 256; ++byte) {
+        colours.low[byte] = canvas_pixel(format, byte);
+        colours.high[byte] = canvas_pixel(format, byte << 8);
     }
 }
 
@@ -119,7 +123,7 @@ bool prepare_canvas() {
     SDL_Surface *target = target_surface();
     if (!target)
         return false;
-    make_colour_table(target->format);
+    make_colour_tables(target->format);
     area = fit_picture(target->w, target->h);
     column_plan = plan_axis(screen_width, area.width);
     row_plan = plan_axis(screen_height, area.height);
@@ -153,8 +157,9 @@ void draw_source_rect(int x, int y, int width, int height) {
     auto *corner = reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(target->pixels) +
                                                 area.y * target->pitch) +
                    area.x;
-    scale_area(source, {corner, target->pitch}, column_plan, row_plan, colour.data(), x0, y0, x1,
-               y1, row_cache);
+    scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
+               row_cache);
+    blit(backbuffer, shown_frame, x, y, x, y, width, height);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
@@ -261,7 +266,6 @@ void show_picture(bool) {
     } else {
         draw_changes();
     }
-    blit(backbuffer, shown_frame, 0, 0, 0, 0, screen_width, screen_height);
     if (update_rects.empty())
         return;
     if (converted) {

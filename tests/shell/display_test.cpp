@@ -139,3 +139,22 @@ TEST(Display, AResizedWindowShowsThePictureScaledToItsNewSize) {
 }
 
 } // namespace
+
+namespace {
+
+// Every one of the 65536 colours of the picture reaches the window as itself.
+TEST(Display, EveryColourReachesTheWindowUnchanged) {
+    ShownWindow shown;
+    backbuffer = create_bitmap(screen_width, screen_height);
+    for (int pixel = 0; pixel < 65536; ++pixel)
+        putpixel(backbuffer, pixel % screen_width, pixel / screen_width, pixel);
+    present_frame();
+    int wrong = 0;
+    for (int pixel = 0; pixel < 65536; ++pixel)
+        wrong += shown.pixel(pixel % screen_width, pixel / screen_width) != pixel ? 1 : 0;
+    EXPECT_EQ(wrong, 0);
+    destroy_bitmap(backbuffer);
+    backbuffer = nullptr;
+}
+
+} // namespace

@@ -131,39 +131,37 @@ TEST(PictureScale, BlendIsByteWise) {
 }
 
 TEST(PictureScale, ScaledAreaHoldsEachSourcePixelAndBlendsAtTheSeams) {
-    // A 4x2 picture of four colours (indices into the colour table), scaled to 9x4 (2.25x2).
+    // A 4x2 picture of four colours (their colours in the low table), scaled to 9x4 (2.25x2).
     const uint16_t row0[4] = {0, 1, 2, 3};
     const uint16_t row1[4] = {3, 2, 1, 0};
     const uint16_t *rows[2] = {row0, row1};
-    std::vector<uint32_t> colour(65536, 0);
-    colour[0] = 0x000000u;
-    colour[1] = 0x0000ffu;
-    colour[2] = 0x00ff00u;
-    colour[3] = 0xff0000u;
+    PixelColours colours = {};
+    colours.low[1] = 0x0000ffu;
+    colours.low[2] = 0x00ff00u;
+    colours.low[3] = 0xff0000u;
+    const auto colour = [&](uint16_t pixel) { return colours.of(pixel); };
     const AxisPlan columns = plan_axis(4, 9);
     const AxisPlan row_plan = plan_axis(2, 4);
     std::vector<uint32_t> out(9 * 4, 0xdeadbeefu);
     std::vector<uint32_t> cache;
-    scale_area({rows, 4, 2}, {out.data(), 9 * 4}, columns, row_plan, colour.data(), 0, 0, 9, 4,
-               cache);
+    scale_area({rows, 4, 2}, {out.data(), 9 * 4}, columns, row_plan, colours, 0, 0, 9, 4, cache);
     // Rows: a whole multiple (2), so rows 0-1 come from source row 0 and 2-3 from row 1.
     for (int x = 0; x < 9; ++x) {
         EXPECT_EQ(out[x], out[9 + x]);
         EXPECT_EQ(out[18 + x], out[27 + x]);
         const uint32_t expected0 =
             columns.weight[x] == 0
-                ? colour[row0[columns.from[x]]]
-                : blend_pixels(colour[row0[columns.from[x]]], colour[row0[columns.from[x] + 1]],
+                ? colour(row0[columns.from[x]])
+                : blend_pixels(colour(row0[columns.from[x]]), colour(row0[columns.from[x] + 1]),
                                columns.weight[x]);
         EXPECT_EQ(out[x], expected0) << x;
     }
-    EXPECT_EQ(out[0], colour[0]);
-    EXPECT_EQ(out[8], colour[3]);
-    EXPECT_EQ(out[27], colour[3]);
+    EXPECT_EQ(out[0], colour(0));
+    EXPECT_EQ(out[8], colour(3));
+    EXPECT_EQ(out[27], colour(3));
     // Only a part: pixels outside it stay as they were.
     std::vector<uint32_t> part(9 * 4, 0xdeadbeefu);
-    scale_area({rows, 4, 2}, {part.data(), 9 * 4}, columns, row_plan, colour.data(), 2, 1, 5, 3,
-               cache);
+    scale_area({rows, 4, 2}, {part.data(), 9 * 4}, columns, row_plan, colours, 2, 1, 5, 3, cache);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 9; ++x) {
             const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
