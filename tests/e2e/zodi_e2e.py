@@ -129,9 +129,14 @@ class Session:
         self.env = dict(os.environ)
         self.env.pop("DISPLAY", None)
         if with_display:
-            self._start_xvfb(server)
-            if window_manager:
-                self._start_window_manager()
+            try:
+                self._start_xvfb(server)
+                if window_manager:
+                    self._start_window_manager()
+            except BaseException:
+                # No session to close at the end of a `with`: nothing may outlive it.
+                self.close()
+                raise
 
     # -- set-up and tear-down
 
