@@ -16,25 +16,6 @@ constexpr auto min_frame_interval = std::chrono::milliseconds(10);
 
 Clock::time_point last_present;
 
-constexpr int compare_block_bytes = 32;
-
-bool same_block(const unsigned char *a, const unsigned char *b) {
-    uint64_t x[compare_block_bytes / 8];
-    uint64_t y[compare_block_bytes / 8];
-    std::memcpy(x, a, compare_block_bytes);
-    std::memcpy(y, b, compare_block_bytes);
-    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
-}
-
-bool same_bytes(const unsigned char *a, const unsigned char *b, int count) {
-    int at = 0;
-    for (; at + compare_block_bytes <= count; at += compare_block_bytes) {
-        if (!same_block(a + at, b + at))
-            return false;
-    }
-    return std::memcmp(a + at, b + at, count - at) == 0;
-}
-
 void wait_for_frame_slot() {
     std::this_thread::sleep_until(last_present + min_frame_interval);
 }
@@ -59,7 +40,7 @@ uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows) {
                 continue;
             const int x = tile * tile_width;
             const int width = frame->w - x < tile_width ? frame->w - x : tile_width;
-            if (!same_bytes(now + x * pixel_bytes, before + x * pixel_bytes, width * pixel_bytes))
+            if (std::memcmp(now + x * pixel_bytes, before + x * pixel_bytes, width * pixel_bytes))
                 changed |= bit;
         }
     }

@@ -4,8 +4,82 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int64_t full_weight = 256;
+
+// 5-6-5 to 0x00RRGGBB, each field widened by repeating its top bits; red in the top five bits
+// or the bottom five.
+template <bool red_high> uint32_t plain_565_pixel(uint32_t pixel) {
+    const uint32_t top = (pixel >> 11) & 0x1f;
+    const uint32_t green = (pixel >> 5) & 0x3f;
+    const uint32_t bottom = pixel & 0x1f;
+    const uint32_t top8 = top << 3 | top >> 2;
+    const uint32_t bottom8 = bottom << 3 | bottom >> 2;
+    return ((red_high ? top8 : bottom8) << 16) | ((green << 2 | green >> 4) << 8) |
+           (red_high ? bottom8 : top8);
+}
+
+#ifdef __SSE2__
+// The same for four pixels, each in the low half of a 32-bit lane.
+template <bool red_high>
+inline __attribute__((always_inline)) __m128i plain_565_lanes(__m128i pixels) {
+    const __m128i five = _mm_set1_epi32(0x1f);
+    const __m128i top = _mm_and_si128(_mm_srli_epi32(pixels, 11), five);
+    const __m128i green = _mm_and_si128(_mm_srli_epi32(pixels, 5), _mm_set1_epi32(0x3f));
+    const __m128i bottom = _mm_and_si128(pixels, five);
+    const __m128i top8 = _mm_or_si128(_mm_slli_epi32(top, 3), _mm_srli_epi32(top, 2));
+    const __m128i green8 = _mm_or_si128(_mm_slli_epi32(green, 2), _mm_srli_epi32(green, 4));
+    const __m128i bottom8 = _mm_or_si128(_mm_slli_epi32(bottom, 3), _mm_srli_epi32(bottom, 2));
+    const __m128i red8 = red_high ? top8 : bottom8;
+    const __m128i blue8 = red_high ? bottom8 : top8;
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(red8, 16), _mm_slli_epi32(green8, 8)), blue8);
+}
+#endif
+
+template <bool red_high> void convert_plain_565(const uint16_t *from, uint32_t *out, int count) {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 8 <= count; x += 8) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                         plain_565_lanes<red_high>(_mm_unpacklo_epi16(pixels, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x + 4),
+                         plain_565_lanes<red_high>(_mm_unpackhi_epi16(pixels, zero)));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = plain_565_pixel<red_high>(from[x]);
+}
+
+// Pixels [0, count) of one row in the window's format.
+void convert_row(const uint16_t *from, uint32_t *out, int count, const PixelColours &colours) {
+    switch (colours.layout) {
+    case PixelColours::Layout::red_high_565:
+        convert_plain_565<true>(from, out, count);
+        break;
+    case PixelColours::Layout::red_low_565:
+        convert_plain_565<false>(from, out, count);
+        break;
+    case PixelColours::Layout::tables:
+        for (int x = 0; x < count; ++x)
+            out[x] = colours.of(from[x]);
+        break;
+    }
+}
+
+template <bool red_high> bool tables_hold(const PixelColours &colours) {
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        if (colours.low[byte] != plain_565_pixel<red_high>(byte) ||
+            colours.high[byte] != plain_565_pixel<red_high>(byte << 8))
+            return false;
+    }
+    return true;
+}
 
 // Target row `y`'s pixels from one source row, blended across columns as the plan says.
 void scale_row(const uint16_t *source_row, const AxisPlan &columns, const PixelColours &colours,
@@ -19,6 +93,13 @@ void scale_row(const uint16_t *source_row, const AxisPlan &columns, const PixelC
     }
 }
 } // namespace
+
+void note_layout(PixelColours &colours) {
+    using Layout = PixelColours::Layout;
+    colours.layout = tables_hold<true>(colours)    ? Layout::red_high_565
+                     : tables_hold<false>(colours) ? Layout::red_low_565
+                                                   : Layout::tables;
+}
 
 AxisPlan plan_axis(int source_size, int target_size) {
     AxisPlan plan;
@@ -87,8 +168,7 @@ void scale_area(const SourcePixels &source, const TargetPixels &target, const Ax
             auto *out =
                 reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
                                              static_cast<std::ptrdiff_t>(y) * target.pitch);
-            for (int x = x0; x < x1; ++x)
-                out[x] = colours.of(from[x]);
+            convert_row(from + x0, out + x0, x1 - x0, colours);
         }
         return;
     }

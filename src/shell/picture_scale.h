@@ -36,8 +36,14 @@ inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
 struct PixelColours {
     uint32_t low[256];
     uint32_t high[256];
+    // Set by note_layout when the tables say the common case, 5-6-5 bits (red at either end)
+    // to 0x00RRGGBB: then whole rows convert without the tables, several pixels at a time.
+    enum class Layout { tables, red_high_565, red_low_565 } layout = Layout::tables;
     uint32_t of(uint16_t pixel) const { return low[pixel & 0xff] | high[pixel >> 8]; }
 };
+
+// Sets colours.layout from what the tables hold.
+void note_layout(PixelColours &colours);
 
 // A 16-bit source picture and a 32-bit target.
 struct SourcePixels {

@@ -101,6 +101,7 @@ void make_colour_tables(const SDL_PixelFormat *format) {
         colours.low[byte] = canvas_pixel(format, byte);
         colours.high[byte] = canvas_pixel(format, byte << 8);
     }
+    note_layout(colours);
 }
 
 SDL_Surface *target_surface() {

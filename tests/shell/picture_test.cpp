@@ -170,4 +170,61 @@ TEST(PictureScale, ScaledAreaHoldsEachSourcePixelAndBlendsAtTheSeams) {
     }
 }
 
+// Tables as the window makes them: each 5- or 6-bit field widened to 8 by repeating its top
+// bits, red at bit `red_shift`, blue at `blue_shift`, into 0x00RRGGBB.
+PixelColours colours_565(int red_shift, int blue_shift) {
+    const auto widen = [](uint32_t value, int bits) {
+        return (value << (8 - bits)) | (value >> (2 * bits - 8));
+    };
+    const auto pixel = [&](uint32_t p) {
+        return widen((p >> red_shift) & 0x1f, 5) << 16 | widen((p >> 5) & 0x3f, 6) << 8 |
+               widen((p >> blue_shift) & 0x1f, 5);
+    };
+    PixelColours colours;
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        colours.low[byte] = pixel(byte);
+        colours.high[byte] = pixel(byte << 8);
+    }
+    return colours;
+}
+
+TEST(PictureScale, AtItsOwnSizeEveryPixelIsConvertedAsTheTablesSay) {
+    using Layout = PixelColours::Layout;
+    // The two common layouts take the fast path; a table changed in one entry does not.
+    PixelColours odd = colours_565(11, 0);
+    odd.high[0x80] ^= 1;
+    const struct {
+        PixelColours colours;
+        Layout layout;
+    } cases[] = {
+        {colours_565(11, 0), Layout::red_high_565},
+        {colours_565(0, 11), Layout::red_low_565},
+        {odd, Layout::tables},
+    };
+    // Every 16-bit value, in rows of an odd width; written from an odd column on.
+    constexpr int width = 257;
+    constexpr int height = 256;
+    std::vector<uint16_t> pixels(width * height);
+    std::vector<const uint16_t *> rows(height);
+    for (int i = 0; i < width * height; ++i)
+        pixels[i] = static_cast<uint16_t>(i * 40503u);
+    for (int y = 0; y < height; ++y)
+        rows[y] = &pixels[y * width];
+    const AxisPlan columns = plan_axis(width, width);
+    const AxisPlan row_plan = plan_axis(height, height);
+    for (auto &c : cases) {
+        PixelColours colours = c.colours;
+        note_layout(colours);
+        EXPECT_EQ(colours.layout, c.layout);
+        std::vector<uint32_t> out(width * height, 0xdeadbeefu);
+        std::vector<uint32_t> cache;
+        scale_area({rows.data(), width, height}, {out.data(), width * 4}, columns, row_plan,
+                   colours, 3, 0, width, height, cache);
+        for (int i = 0; i < width * height; ++i) {
+            const uint32_t expected = i % width < 3 ? 0xdeadbeefu : colours.of(pixels[i]);
+            ASSERT_EQ(out[i], expected) << i;
+        }
+    }
+}
+
 } // namespace
