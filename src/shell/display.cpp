@@ -10,21 +10,25 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// One tick: frames never come closer together than this, so per-frame rules run at
-// 100 frames a second at most.
-constexpr auto min_frame_interval = std::chrono::milliseconds(10);
-
-Clock::time_point last_present;
+// The slot of the last frame presented.
+Clock::time_point frame_slot;
 
 void wait_for_frame_slot() {
-    std::this_thread::sleep_until(last_present + min_frame_interval);
+    frame_slot = next_frame_slot(frame_slot, Clock::now());
+    std::this_thread::sleep_until(frame_slot);
 }
 
 void send_frame(bool on_retrace) {
     show_picture(on_retrace);
-    last_present = Clock::now();
 }
 } // namespace
+
+std::chrono::steady_clock::time_point
+next_frame_slot(std::chrono::steady_clock::time_point last_slot,
+                std::chrono::steady_clock::time_point now) {
+    const auto slot = last_slot + frame_period;
+    return slot < now ? now : slot;
+}
 
 uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows) {
     const int pixel_bytes = (bitmap_color_depth(frame) + 7) / 8;

@@ -2,10 +2,11 @@
 
 #include <allegro.h>
 
+#include <chrono>
 #include <cstdint>
 
-// The one way a frame reaches the display: sends backbuffer to the window, keeping at least
-// one tick (10 ms) between two presents by sleeping. Every frame of every screen.
+// The one way a frame reaches the display: sends backbuffer to the window in the next slot of
+// a fixed schedule, one tick (10 ms) apart, sleeping until then. Every frame of every screen.
 void present_frame();
 // The same, asking for the display's retrace (the intro's two phases); the window's surface
 // has none to wait for, so the frame goes out as present_frame sends it.
@@ -13,6 +14,17 @@ void present_frame_on_retrace();
 // The sending itself, at once: what changed of the frame, scaled to the window. By the two
 // above, and by the frame benchmarks.
 void show_frame();
+
+// Frames go out one tick apart, so that per-frame rules run 100 times a second.
+constexpr std::chrono::milliseconds frame_period{10};
+// When the next frame goes out: one period after the last frame's slot, counted from that slot
+// (not from when its present ended), so that the time a present takes does not add up. When
+// that moment has passed (a frame took longer than its slot, or the process stalled) the frame
+// goes at once and the schedule starts again from there: late frames are not made up by a
+// burst.
+std::chrono::steady_clock::time_point
+next_frame_slot(std::chrono::steady_clock::time_point last_slot,
+                std::chrono::steady_clock::time_point now);
 
 // Frames are compared with what the window shows in tiles of this many pixels.
 constexpr int tile_width = 64;

@@ -5,11 +5,59 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
+
+using std::chrono::microseconds;
+
+// Frames of the given work (drawing and presenting), each waiting for its slot, on a clock that
+// wakes `overshoot` late from every sleep: the intervals between the frames' slots.
+std::vector<microseconds> frame_intervals(const std::vector<microseconds> &work,
+                                          microseconds overshoot) {
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    std::chrono::steady_clock::time_point slot{};
+    std::vector<microseconds> intervals;
+    for (size_t frame = 0; frame < work.size(); ++frame) {
+        now += work[frame];
+        const auto next = next_frame_slot(slot, now);
+        if (frame > 0)
+            intervals.push_back(std::chrono::duration_cast<microseconds>(next - slot));
+        slot = next;
+        now = (next > now ? next : now) + overshoot;
+    }
+    return intervals;
+}
+
+TEST(Display, FramesKeepAFixedScheduleAndNeverCatchUpInABurst) {
+    const microseconds ms(1000);
+    const struct {
+        const char *what;
+        std::vector<microseconds> work;
+        microseconds overshoot;
+        std::vector<microseconds> intervals;
+    } cases[] = {
+        {"shorter than a slot: the present's time does not add up",
+         {3 * ms, 3 * ms, 3 * ms, 3 * ms},
+         microseconds(400),
+         {10 * ms, 10 * ms, 10 * ms}},
+        {"as long as a slot", {10 * ms, 10 * ms, 10 * ms}, microseconds(0), {10 * ms, 10 * ms}},
+        {"longer than a slot: at once, never sooner",
+         {14 * ms, 14 * ms, 14 * ms},
+         microseconds(0),
+         {14 * ms, 14 * ms}},
+        {"a stall of several slots, then a slot apart again",
+         {3 * ms, 3 * ms, 35 * ms, 3 * ms, 3 * ms},
+         microseconds(200),
+         {10 * ms, 35200 * microseconds(1), 10 * ms, 10 * ms}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(frame_intervals(c.work, c.overshoot), c.intervals) << c.what;
+}
 
 struct TileCase {
     const char *what;
