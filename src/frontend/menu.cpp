@@ -31,6 +31,18 @@ constexpr int font_main_entry = 0;
 constexpr int font_alt_entry = 1;
 constexpr int zombie_font_count = 2;
 
+// What a menu frame shows; the same state draws the same frame.
+struct MenuFrame {
+    int background_grey;
+    int highlighted;
+    int pointer_x;
+    int pointer_y;
+    bool operator==(const MenuFrame &other) const {
+        return background_grey == other.background_grey && highlighted == other.highlighted &&
+               pointer_x == other.pointer_x && pointer_y == other.pointer_y;
+    }
+};
+
 int random_background_grey() {
     const int level = std::rand() % background_level_range + background_start_level;
     return makecol(level, level, level);
@@ -75,6 +87,7 @@ MenuChoice run_menu() {
     clear_keybuf();
     const int tune_channel = FSOUND_PlaySound(FSOUND_FREE, tune.get());
     ticks = 0;
+    MenuFrame presented = {-1, -1, -1, -1};
 
     while (menu_running) {
         // The grey marked by the flicker clock last frame.
@@ -85,9 +98,15 @@ MenuChoice run_menu() {
         // Captions lit by last frame's hit test; the pointer read once for drawing and testing.
         const int pointer_x = mouse_x;
         const int pointer_y = mouse_y;
-        draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
-                        background_grey, highlighted_caption(button.pressed_item, hovered_item),
-                        pointer_x, pointer_y);
+        const MenuFrame frame = {background_grey,
+                                 highlighted_caption(button.pressed_item, hovered_item), pointer_x,
+                                 pointer_y};
+        // Most frames show what the last one did: backbuffer still holds it.
+        const bool same_frame = frame == presented;
+        if (!same_frame)
+            draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
+                            frame.background_grey, frame.highlighted, pointer_x, pointer_y);
+        presented = frame;
 
         // Hit test; every change of the hovered caption sounds.
         const int under_pointer = caption_at(pointer_x, pointer_y);
@@ -101,7 +120,10 @@ MenuChoice run_menu() {
             new_grey_due = true;
         }
 
-        present_frame();
+        if (same_frame)
+            present_same_frame();
+        else
+            present_frame();
 
         // A waiting key ends the menu; so does a release that completes a choice.
         menu_running = !keypressed();

@@ -28,6 +28,9 @@ void show_message(const char *text);
 // on_retrace asks for the display's retrace, which a window surface does not offer. Every
 // frame, by the present.
 void show_picture(bool on_retrace);
+// The same for a frame known to be the one sent last: takes the events, and sends only what a
+// resized or uncovered window needs.
+void show_same_picture();
 
 // The game's window, and its pixels as last sent; null without a window. By tests, which
 // resize the window and read back what the present showed.

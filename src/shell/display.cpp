@@ -60,6 +60,11 @@ void present_frame() {
     send_frame(false);
 }
 
+void present_same_frame() {
+    wait_for_frame_slot();
+    show_same_picture();
+}
+
 void present_frame_on_retrace() {
     wait_for_frame_slot();
     send_frame(true);

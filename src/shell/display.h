@@ -8,6 +8,9 @@
 // The one way a frame reaches the display: sends backbuffer to the window in the next slot of
 // a fixed schedule, one tick (10 ms) apart, sleeping until then. Every frame of every screen.
 void present_frame();
+// The same for a frame that the screen knows to be the one it presented last (backbuffer
+// untouched since): nothing to compare or send.
+void present_same_frame();
 // The same, asking for the display's retrace (the intro's two phases); the window's surface
 // has none to wait for, so the frame goes out as present_frame sends it.
 void present_frame_on_retrace();

@@ -280,6 +280,13 @@ void show_picture(bool) {
                                      static_cast<int>(update_rects.size()));
 }
 
+void show_same_picture() {
+    if (window && redraw_all)
+        show_picture(false);
+    else
+        pump_events();
+}
+
 void show_message(const char *text) {
     // Also one line on the terminal, where it is all there is without a display.
     std::string line(text);
