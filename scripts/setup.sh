@@ -8,7 +8,7 @@ ZODI_BUILD=$ZODI_ROOT/build
 # benchmarks' peer), the data tools and fonts, and what the tests drive the game with.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3
-    liballegro4-dev libsdl2-dev libmpg123-dev libopenmpt-dev libfreetype-dev
+    liballegro4-dev libsdl2-dev libx11-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
     xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils

@@ -103,7 +103,8 @@ void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on
 
 void run_intro() {
     SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
-    SampleHandle news_sample(load_sample("news.mp2"));
+    // The news report's sound and pictures come after the first frame (below).
+    SampleHandle news_sample;
 
     int uhuhuhu_channel = -1;
     int news_channel = -1;
@@ -115,8 +116,19 @@ void run_intro() {
     starfield_pictures[0].reset(load_gfx("starfield.tga"));
     starfield_pictures[1].reset(load_gfx("starfield1.tga"));
     BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
-    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
-    BitmapHandle head_picture(load_gfx("head.tga"));
+    BitmapHandle speaker_picture;
+    BitmapHandle head_picture;
+    // What only the second phase shows is loaded while the first plays, one file a frame after
+    // the frame is out, so that the first frame comes sooner; the first phase lasts seconds.
+    auto load_next_news_file = [&] {
+        if (!news_sample)
+            news_sample.reset(load_sample("news.mp2"));
+        else if (!speaker_picture)
+            speaker_picture.reset(load_gfx("speaker.tga"));
+        else if (!head_picture)
+            head_picture.reset(load_gfx("head.tga"));
+    };
+    auto news_loaded = [&] { return news_sample && speaker_picture && head_picture; };
     ticks = 0;
 
     // Every tick test reads the clock afresh.
@@ -130,6 +142,8 @@ void run_intro() {
         if (in_second_phase(ticks)) {
             if (intro_time_up(ticks))
                 break;
+            while (!news_loaded())
+                load_next_news_file();
             // The news sound, tried again every frame until it gets a channel.
             if (news_channel == -1)
                 news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
@@ -153,6 +167,8 @@ void run_intro() {
             background_offset = next_background_offset(background_offset, formation_drawn);
         }
         present_frame_on_retrace();
+        if (!news_loaded())
+            load_next_news_file();
     }
 
     if (ended_by_key) {

@@ -3,6 +3,7 @@
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "shell/picture_scale.h"
+#include "shell/window_x11.h"
 
 #include <allegro.h>
 
@@ -198,24 +199,27 @@ bool open_display(DisplayRequest request) {
         return false;
     close_window();
     Uint32 flags = 0;
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
     int width = screen_width;
     int height = screen_height;
-    SDL_Rect work_area;
-    SDL_DisplayMode desktop;
+    SDL_Rect bounds;
     switch (request) {
     case DisplayRequest::fullscreen:
-        // Already the desktop's size, so that the window covers it also where no window
-        // manager makes it full screen.
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
-            width = desktop.w;
-            height = desktop.h;
+        // Made at the desktop's size and place, so that it covers the desktop also where no
+        // window manager makes it full screen. Hidden until marked full screen (on X).
+        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+            x = bounds.x;
+            y = bounds.y;
+            width = bounds.w;
+            height = bounds.h;
         }
         break;
     case DisplayRequest::windowed:
         flags = SDL_WINDOW_RESIZABLE;
-        if (SDL_GetDisplayUsableBounds(0, &work_area) == 0) {
-            const int scale = window_scale(work_area.w, work_area.h);
+        if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) {
+            const int scale = window_scale(bounds.w, bounds.h);
             width *= scale;
             height *= scale;
         }
@@ -223,8 +227,15 @@ bool open_display(DisplayRequest request) {
     case DisplayRequest::safe:
         break;
     }
-    window = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                              height, flags);
+    window = SDL_CreateWindow(window_title, x, y, width, height, flags);
+    if (window && request == DisplayRequest::fullscreen) {
+        if (!mark_fullscreen_before_mapping(window) &&
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            close_window();
+            return false;
+        }
+        SDL_ShowWindow(window);
+    }
     if (!window || !prepare_canvas()) {
         close_window();
         return false;
