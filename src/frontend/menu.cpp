@@ -8,6 +8,7 @@
 
 #include <allegro.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -120,9 +121,11 @@ MenuChoice run_menu() {
             new_grey_due = true;
         }
 
-        if (same_frame)
-            present_same_frame();
-        else
+        if (same_frame) {
+            // Until the flicker clock changes the grey, only input can change the frame.
+            const int32_t ticks_to_flicker = new_grey_due ? 1 : flicker_ticks + 1 - ticks;
+            present_same_frame(frame_period * std::max(1, static_cast<int>(ticks_to_flicker)));
+        } else
             present_frame();
 
         // A waiting key ends the menu; so does a release that completes a choice.

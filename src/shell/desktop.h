@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 // The kinds of display that start-up asks for, in the order of its fallbacks.
 enum class DisplayRequest {
     fullscreen, // a borderless window over the whole desktop, at its own resolution
@@ -28,9 +30,9 @@ void show_message(const char *text);
 // on_retrace asks for the display's retrace, which a window surface does not offer. Every
 // frame, by the present.
 void show_picture(bool on_retrace);
-// The same for a frame known to be the one sent last: takes the events, and sends only what a
-// resized or uncovered window needs.
-void show_same_picture();
+// The same for a frame known to be the one sent last: sends only what a resized or uncovered
+// window needs, and takes the events, waiting up to `event_wait` for one when it is above 0.
+void show_same_picture(std::chrono::milliseconds event_wait);
 
 // The game's window, and its pixels as last sent; null without a window. By tests, which
 // resize the window and read back what the present showed.

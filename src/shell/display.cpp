@@ -2,6 +2,7 @@
 
 #include "shell/desktop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -60,9 +61,11 @@ void present_frame() {
     send_frame(false);
 }
 
-void present_same_frame() {
+void present_same_frame(std::chrono::milliseconds longest_wait) {
+    // A close request by a signal wakes nothing: it is seen after this long at most.
+    constexpr std::chrono::milliseconds longest_event_wait{50};
     wait_for_frame_slot();
-    show_same_picture();
+    show_same_picture(std::min(longest_wait - frame_period, longest_event_wait));
 }
 
 void present_frame_on_retrace() {

@@ -5,12 +5,17 @@
 #include <chrono>
 #include <cstdint>
 
+// Frames go out one tick apart, so that per-frame rules run 100 times a second.
+constexpr std::chrono::milliseconds frame_period{10};
+
 // The one way a frame reaches the display: sends backbuffer to the window in the next slot of
 // a fixed schedule, one tick (10 ms) apart, sleeping until then. Every frame of every screen.
 void present_frame();
 // The same for a frame that the screen knows to be the one it presented last (backbuffer
-// untouched since): nothing to compare or send.
-void present_same_frame();
+// untouched since): nothing to compare or send. When nothing but input can change the next
+// frame before `longest_wait` (more than one slot), it waits that long or until the desktop
+// sends an event (a key, the mouse, a window change), whichever comes first.
+void present_same_frame(std::chrono::milliseconds longest_wait = frame_period);
 // The same, asking for the display's retrace (the intro's two phases); the window's surface
 // has none to wait for, so the frame goes out as present_frame sends it.
 void present_frame_on_retrace();
@@ -18,8 +23,6 @@ void present_frame_on_retrace();
 // above, and by the frame benchmarks.
 void show_frame();
 
-// Frames go out one tick apart, so that per-frame rules run 100 times a second.
-constexpr std::chrono::milliseconds frame_period{10};
 // When the next frame goes out: one period after the last frame's slot, counted from that slot
 // (not from when its present ended), so that the time a present takes does not add up. When
 // that moment has passed (a frame took longer than its slot, or the process stalled) the frame

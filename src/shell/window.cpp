@@ -291,11 +291,14 @@ void show_picture(bool) {
                                      static_cast<int>(update_rects.size()));
 }
 
-void show_same_picture() {
-    if (window && redraw_all)
+void show_same_picture(std::chrono::milliseconds event_wait) {
+    if (window && redraw_all) {
         show_picture(false);
-    else
-        pump_events();
+        return;
+    }
+    if (window && event_wait.count() > 0)
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(event_wait.count()));
+    pump_events();
 }
 
 void show_message(const char *text) {
