@@ -1,8 +1,18 @@
 # Reads the newest entry of debian/changelog. Sets ZODI_RELEASE_DATE (YYYY-MM-DD, the entry's
 # date) and stops the configuration when the entry's version is not PROJECT_VERSION: the
 # package, the launcher and the metadata must name one version.
-set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+# As a script, `cmake -DPROJECT_VERSION=V -DZODI_CHANGELOG=FILE -P release.cmake` checks FILE and
+# prints the date.
+if(CMAKE_SCRIPT_MODE_FILE)
+    cmake_policy(VERSION 3.25)
+endif()
+if(NOT ZODI_CHANGELOG)
+    set(ZODI_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
+endif()
+set(changelog ${ZODI_CHANGELOG})
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
+endif()
 file(STRINGS ${changelog} changelog_lines)
 list(GET changelog_lines 0 heading)
 if(NOT heading MATCHES "^zodi-vod-odido \\(([^)]+)\\) ")
@@ -33,7 +43,11 @@ if(month LESS 10)
     set(month 0${month})
 endif()
 set(day ${CMAKE_MATCH_1})
-if(day LESS 10)
+string(LENGTH "${day}" day_digits)
+if(day_digits EQUAL 1)
     set(day 0${day})
 endif()
 set(ZODI_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+if(CMAKE_SCRIPT_MODE_FILE)
+    message("${ZODI_RELEASE_DATE}")
+endif()
