@@ -5,7 +5,8 @@
 # dpkg -i, checks the installed files, plays it under Xvfb from the player's PATH up to the menu
 # and Esc, and purges it, after which nothing of it may be left (tests/e2e/test_deb.py).
 # The menu's screenshot is kept in build-deb/e2e-shots/deb/. Refuses to start when the package
-# is installed already. Takes some 10 minutes on 2 cores, most of it the package build.
+# is installed already. Takes about 2 minutes on 2 cores, most of it the package build. Not part
+# of ./test: it changes the system, and two runs at once on one machine would meet in dpkg.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zodi_install_packages
