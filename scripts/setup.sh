@@ -5,14 +5,15 @@ ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZODI_BUILD=$ZODI_ROOT/build
 
 # Debian 12 packages: compiler and build tools (ccache makes rebuilds cheap), the libraries (SDL2_mixer only as the
-# benchmarks' peer), the data tools and fonts, and what the tests drive the game with.
+# benchmarks' peer), the data tools and fonts, and what the tests drive the game with and check
+# the installed files with (the manual page, the software-centre metadata).
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3
     liballegro4-dev libsdl2-dev libx11-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
     xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils
-    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils man-db appstream
     clang libclang-rt-14-dev ccache
 )
 

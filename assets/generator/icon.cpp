@@ -8,20 +8,45 @@
 #include <vector>
 
 namespace {
-// Where the icon's sky is cut from the intro's starfield: a violet stretch of the nebula.
-constexpr int sky_x = 236, sky_y = 228;
+// Where the icon's sky is cut from the intro's starfield: a violet stretch of the nebula,
+// sky_span pixels square.
+constexpr int sky_x = 236, sky_y = 228, sky_span = 128;
 // The beam's pale grey with a touch of blue, as the game draws it.
 const Color beam = {0.78f, 0.78f, 0.82f};
+
+// The sky patch at `size` pixels: each pixel is the mean of the patch's pixels under it,
+// weighted by how much of each it covers, so stars neither vanish nor sparkle when shrunk.
+Image resample_sky(const Image &patch, int size) {
+    Image out(size, size);
+    const double step = static_cast<double>(patch.width()) / size;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double x0 = x * step, x1 = x0 + step, y0 = y * step, y1 = y0 + step;
+            Color sum{};
+            double weight = 0;
+            for (int sy = static_cast<int>(y0); sy < y1 && sy < patch.height(); ++sy) {
+                for (int sx = static_cast<int>(x0); sx < x1 && sx < patch.width(); ++sx) {
+                    double w = (std::min<double>(x1, sx + 1) - std::max<double>(x0, sx)) *
+                               (std::min<double>(y1, sy + 1) - std::max<double>(y0, sy));
+                    sum = add(sum, scale(patch.at(sx, sy), static_cast<float>(w)));
+                    weight += w;
+                }
+            }
+            out.at(x, y) = scale(sum, static_cast<float>(1 / weight));
+        }
+    }
+    return out;
+}
 } // namespace
 
-Image make_icon() {
-    const double s = icon_size;
-    Image sky = make_starfield(0).crop(sky_x, sky_y, icon_size, icon_size);
-    Image icon(icon_size, icon_size, Color{}, 0);
+Image make_icon(int size) {
+    const double s = size;
+    Image sky = resample_sky(make_starfield(0).crop(sky_x, sky_y, sky_span, sky_span), size);
+    Image icon(size, size, Color{}, 0);
     icon.fill(rounded_rect(0.03 * s, 0.03 * s, 0.97 * s, 0.97 * s, 0.16 * s),
               [&](double x, double y) {
-                  int ix = std::clamp(static_cast<int>(x), 0, icon_size - 1);
-                  int iy = std::clamp(static_cast<int>(y), 0, icon_size - 1);
+                  int ix = std::clamp(static_cast<int>(x), 0, size - 1);
+                  int iy = std::clamp(static_cast<int>(y), 0, size - 1);
                   return sky.at(ix, iy);
               });
 

@@ -1,8 +1,8 @@
 // Writes every data file of the game into one folder:
 //   zodi_assetgen OUTPUT_FOLDER [--only pictures|fonts|sounds|music|icon] [--loose]
 // The same build gives the same bytes every time. --loose also writes each picture as its own
-// TGA file next to gfx.dat (for looking at them). The desktop icon (icon.png) is no data file
-// of the game: only --only icon writes it.
+// TGA file next to gfx.dat (for looking at them). The desktop icons (icon-32.png, icon-48.png
+// ... icon-256.png) are no data files of the game: only --only icon writes them.
 
 #include "datafile.h"
 #include "fonts.h"
@@ -76,7 +76,10 @@ int main(int argc, char **argv) {
         write_sounds(folder);
     if (only.empty() || only == "music")
         write_file(folder / "qm_enemy.it", make_music());
-    if (only == "icon")
-        write_file(folder / "icon.png", encode_png(make_icon()));
+    if (only == "icon") {
+        for (int size : icon_sizes)
+            write_file(folder / ("icon-" + std::to_string(size) + ".png"),
+                       encode_png(make_icon(size)));
+    }
     return 0;
 }

@@ -1,8 +1,10 @@
-"""The installed game: `cmake --install` into a private prefix, the menu entry and its icon, the
-launcher started from another folder, and the uninstall target that takes it all away again."""
+"""The installed game: `cmake --install` into a private prefix, the menu entry and its icons, the
+manual page and the software-centre metadata, the launcher started from another folder, and the
+uninstall target that takes it all away again."""
 
 import filecmp
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -24,8 +26,11 @@ LAUNCHER = "bin/zodi-vod-odido"
 GAME = "libexec/zodi/zodi"
 GAME_DATA = "share/zodi"
 DESKTOP_ENTRY = "share/applications/zodi-vod-odido.desktop"
-ICON_SIZE = 128
-ICON = "share/icons/hicolor/%dx%d/apps/zodi-vod-odido.png" % (ICON_SIZE, ICON_SIZE)
+ICON_SIZES = [32, 48, 64, 128, 256]
+ICONS = {size: "share/icons/hicolor/%dx%d/apps/zodi-vod-odido.png" % (size, size)
+         for size in ICON_SIZES}
+MANUAL_PAGE = "share/man/man6/zodi-vod-odido.6"
+METAINFO = "share/metainfo/org.example.zodivododido.metainfo.xml"
 # A prefix with the characters that need quoting in a shell script and in a menu entry.
 PREFIX_NAME = "Zodi's $games 100%"
 
@@ -81,6 +86,61 @@ def exec_arguments(value):
     return arguments
 
 
+def check_icon(test, path, size):
+    """A PNG of the stated size: transparent corners around an opaque middle."""
+    described = subprocess.run(["identify", "-format", "%m %w %h", path], check=True,
+                               stdout=subprocess.PIPE).stdout.decode()
+    test.assertEqual(described, "PNG %d %d" % (size, size), path)
+    rgba = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], check=True,
+                          stdout=subprocess.PIPE).stdout
+    alpha = lambda x, y: rgba[(y * size + x) * 4 + 3]
+    test.assertEqual([alpha(0, 0), alpha(size - 1, size - 1)], [0, 0], path)
+    test.assertEqual(alpha(size // 2, size // 2), 255, path)
+
+
+def check_manual_page(test, path, files):
+    """The page formats without a warning, and its FILES section names the installed paths."""
+    done = subprocess.run(["man", "--warnings", "-l", path], env=dict(os.environ, MANWIDTH="80"),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    test.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+    test.assertEqual(done.stderr, b"")
+    text = re.sub(".\b", "", done.stdout.decode())
+    for name in ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "CONTROLS", "FILES",
+                 "ENVIRONMENT", "EXIT STATUS"]:
+        test.assertRegex(text, "(?m)^%s$" % name)
+    for file in files:
+        test.assertIn(file, text)
+
+
+def check_metainfo(test, path, version):
+    """appstreamcli accepts the metadata, offline, and its newest release is this version."""
+    done = subprocess.run(["appstreamcli", "validate", "--pedantic", "--no-net", path],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    test.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
+    with open(path, encoding="utf-8") as f:
+        releases = re.findall(r'<release version="([^"]+)" date="([0-9-]+)"', f.read())
+    test.assertEqual(releases[0][0], version)
+
+
+def check_launcher_arguments(test, launcher):
+    """--version and --help are answered without starting the game; anything else is refused.
+    Returns the version."""
+    version = subprocess.run([launcher, "--version"], stdout=subprocess.PIPE, check=True,
+                             env={}).stdout.decode()
+    test.assertRegex(version, r"^zodi-vod-odido [0-9]+\.[0-9]+\.[0-9]+\n$")
+    shown = subprocess.run([launcher, "--help"], stdout=subprocess.PIPE, check=True, env={})
+    test.assertTrue(shown.stdout.startswith(b"Usage: zodi-vod-odido [--help | --version]\n"))
+    # No display in the environment: a launcher that started the game would end with status 0.
+    for arguments in (["--fullscreen"], ["--version", "--help"], ["--help", "x"], ["-h"]):
+        refused = subprocess.run([launcher] + arguments, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, env={})
+        test.assertEqual(refused.returncode, 2, arguments)
+        test.assertEqual(refused.stdout, b"", arguments)
+        test.assertTrue(refused.stderr.startswith(
+            b"zodi-vod-odido: unknown argument: " + arguments[0].encode() + b"\n"), arguments)
+    return version.split()[1]
+
+
 def installed_files(root):
     """Every file and symbolic link under the folder, relative to it."""
     found = set()
@@ -125,7 +185,8 @@ class Install(unittest.TestCase):
     def check_installed_files(self, root, prefix):
         """Exactly the game's files under root, each listed in the manifest as it lies under
         prefix (the same folder unless staged with DESTDIR)."""
-        expected = {LAUNCHER, GAME, DESKTOP_ENTRY, ICON}
+        expected = {LAUNCHER, GAME, DESKTOP_ENTRY, MANUAL_PAGE, METAINFO}
+        expected.update(ICONS.values())
         expected.update(os.path.join(GAME_DATA, name) for name in DATA_NAMES)
         self.assertEqual(installed_files(root), expected)
         with open(MANIFEST, encoding="utf-8") as f:
@@ -160,17 +221,10 @@ class Install(unittest.TestCase):
         self.window_class = entry["StartupWMClass"]
         icons = [os.path.join(folder, entry["Icon"] + ".png") for folder, _, _ in
                  os.walk(self.path("share/icons/hicolor"))]
-        self.assertEqual([i for i in icons if os.path.isfile(i)], [self.path(ICON)])
-
-        # A picture of the stated size: transparent corners around an opaque middle.
-        described = subprocess.run(["identify", "-format", "%m %w %h", self.path(ICON)],
-                                   check=True, stdout=subprocess.PIPE).stdout.decode()
-        self.assertEqual(described, "PNG %d %d" % (ICON_SIZE, ICON_SIZE))
-        rgba = subprocess.run(["convert", self.path(ICON), "-depth", "8", "rgba:-"], check=True,
-                              stdout=subprocess.PIPE).stdout
-        alpha = lambda x, y: rgba[(y * ICON_SIZE + x) * 4 + 3]
-        self.assertEqual([alpha(0, 0), alpha(ICON_SIZE - 1, ICON_SIZE - 1)], [0, 0])
-        self.assertEqual(alpha(ICON_SIZE // 2, ICON_SIZE // 2), 255)
+        self.assertEqual(sorted(i for i in icons if os.path.isfile(i)),
+                         sorted(self.path(icon) for icon in ICONS.values()))
+        for size, icon in ICONS.items():
+            check_icon(self, self.path(icon), size)
         return exec_arguments(entry["Exec"])[0]
 
     def start(self, session, program, folder):
@@ -189,6 +243,9 @@ class Install(unittest.TestCase):
         self.run_cmake("--install", BUILD_DIR, "--prefix", self.prefix)
         self.check_installed_files(self.prefix, self.prefix)
         launcher = self.check_menu_entry()
+        version = check_launcher_arguments(self, launcher)
+        check_metainfo(self, self.path(METAINFO), version)
+        check_manual_page(self, self.path(MANUAL_PAGE), [self.path(GAME_DATA), self.path(GAME)])
 
         # Started as the menu entry starts it, from a folder without any data file.
         with Session("install-launcher") as session:
