@@ -111,11 +111,20 @@ bool window_shows_backbuffer(const ShownWindow &shown) {
     return true;
 }
 
-// The window is 640x480 on SDL's dummy video driver here; after every present it shows exactly
-// the frame, whatever changed, and tiles that did not change are not sent again.
-TEST(Display, EveryPresentLeavesTheWholeFrameInTheWindow) {
+// The game's window (640x480, on SDL's dummy video driver) and a back buffer to present.
+class DisplayWindow : public ::testing::Test {
+  protected:
+    DisplayWindow() { backbuffer = create_bitmap(screen_width, screen_height); }
+    ~DisplayWindow() override {
+        destroy_bitmap(backbuffer);
+        backbuffer = nullptr;
+    }
     ShownWindow shown;
-    backbuffer = create_bitmap(screen_width, screen_height);
+};
+
+// After every present the window shows exactly the frame, whatever changed, and tiles that did
+// not change are not sent again.
+TEST_F(DisplayWindow, EveryPresentLeavesTheWholeFrameInTheWindow) {
 
     clear_to_color(backbuffer, makecol(20, 40, 60));
     circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
@@ -148,19 +157,23 @@ TEST(Display, EveryPresentLeavesTheWholeFrameInTheWindow) {
     clear_to_color(backbuffer, makecol(250, 250, 250));
     present_frame();
     EXPECT_TRUE(window_shows_backbuffer(shown)) << "a whole new frame";
-
-    destroy_bitmap(backbuffer);
-    backbuffer = nullptr;
 }
 
-} // namespace
-
-namespace {
+// A frame the screen knows to be the last one again sends nothing, but a window that was resized
+// in between still gets the whole picture.
+TEST_F(DisplayWindow, TheSameFrameAgainSendsNothingUnlessTheWindowChanged) {
+    clear_to_color(backbuffer, makecol(20, 40, 60));
+    present_frame();
+    shown.paint(5, 450, makecol(255, 0, 0));
+    present_same_frame();
+    EXPECT_EQ(shown.pixel(5, 450), makecol(255, 0, 0));
+    window_changed();
+    present_same_frame();
+    EXPECT_TRUE(window_shows_backbuffer(shown));
+}
 
 // A window the player resizes: the next frame fills the new size at 4:3, black around it.
-TEST(Display, AResizedWindowShowsThePictureScaledToItsNewSize) {
-    ShownWindow shown;
-    backbuffer = create_bitmap(screen_width, screen_height);
+TEST_F(DisplayWindow, AResizedWindowShowsThePictureScaledToItsNewSize) {
     clear_to_color(backbuffer, makecol(0, 0, 255));
     rectfill(backbuffer, 0, 0, 319, 239, makecol(255, 0, 0)); // the top left quarter red
     present_frame();
@@ -182,18 +195,10 @@ TEST(Display, AResizedWindowShowsThePictureScaledToItsNewSize) {
             EXPECT_EQ(shown.pixel(area.x + area.width, height / 2), 0);
         }
     }
-    destroy_bitmap(backbuffer);
-    backbuffer = nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // Every one of the 65536 colours of the picture reaches the window as itself.
-TEST(Display, EveryColourReachesTheWindowUnchanged) {
-    ShownWindow shown;
-    backbuffer = create_bitmap(screen_width, screen_height);
+TEST_F(DisplayWindow, EveryColourReachesTheWindowUnchanged) {
     for (int pixel = 0; pixel < 65536; ++pixel)
         putpixel(backbuffer, pixel % screen_width, pixel / screen_width, pixel);
     present_frame();
@@ -201,8 +206,6 @@ TEST(Display, EveryColourReachesTheWindowUnchanged) {
     for (int pixel = 0; pixel < 65536; ++pixel)
         wrong += shown.pixel(pixel % screen_width, pixel / screen_width) != pixel ? 1 : 0;
     EXPECT_EQ(wrong, 0);
-    destroy_bitmap(backbuffer);
-    backbuffer = nullptr;
 }
 
 } // namespace
