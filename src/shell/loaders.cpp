@@ -24,8 +24,8 @@ constexpr uint32_t datafile_magic = datafile_id('A', 'L', 'L', '.');
 constexpr uint32_t property_id = datafile_id('p', 'r', 'o', 'p');
 constexpr uint32_t font_type = datafile_id('F', 'O', 'N', 'T');
 constexpr uint32_t data_type = datafile_id('D', 'A', 'T', 'A'); // bytes as they are: the pictures
-// The library ends its property lists with this type: a property of it is lost, and the ones
-// after it too.
+// The library ends its property lists with this type: a property of it is never freed, and
+// hides the ones after it.
 constexpr uint32_t list_end_type = 0xFFFFFFFF;
 // Bytes of an object without properties or data: its type and two lengths.
 constexpr long object_head_size = 12;
@@ -293,7 +293,7 @@ bool palette_picture_readable(const char *name) {
     std::fclose(file);
     const uint32_t width = bmp_number(header, bmp_width_at);
     const uint32_t height = bmp_number(header, bmp_height_at);
-    return read && header[0] == 'B' && header[1] == 'M' &&
+    return read && size >= 0 && header[0] == 'B' && header[1] == 'M' &&
            bmp_number(header, bmp_pixels_at) <= static_cast<unsigned long>(size) &&
            bmp_number(header, bmp_info_size_at) == bmp_info_size && width >= 1 &&
            width <= max_palette_picture_side && height >= 1 && height <= max_palette_picture_side &&
