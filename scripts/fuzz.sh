@@ -28,12 +28,13 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
 fi
 
 # target and the data files that seed it
-targets=(sample_fuzz song_fuzz picture_fuzz font_fuzz)
+targets=(sample_fuzz song_fuzz picture_fuzz font_fuzz datafile_fuzz)
 declare -A seeds=(
     [sample_fuzz]="*.mp2"
     [song_fuzz]="qm_enemy.it"
     [picture_fuzz]="gfx.dat"
     [font_fuzz]="*.fnt"
+    [datafile_fuzz]="gfx.dat *.fnt"
 )
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZODI_FUZZ=ON -DZODI_BUILD_DATA=OFF \

@@ -24,14 +24,18 @@ constexpr uint32_t datafile_magic = datafile_id('A', 'L', 'L', '.');
 constexpr uint32_t property_id = datafile_id('p', 'r', 'o', 'p');
 constexpr uint32_t font_type = datafile_id('F', 'O', 'N', 'T');
 constexpr uint32_t data_type = datafile_id('D', 'A', 'T', 'A'); // bytes as they are: the pictures
+// The library ends its property lists with this type: a property of it is never freed, and
+// hides the ones after it.
+constexpr uint32_t list_end_type = 0xFFFFFFFF;
 // Bytes of an object without properties or data: its type and two lengths.
 constexpr long object_head_size = 12;
 
 // TGA pictures: an 18-byte header, an id of up to 255 bytes, then the pixels.
 constexpr int tga_header_size = 18;
 constexpr int tga_true_colour = 2; // uncompressed, without colour map
-// Header fields: id length, colour map type, image type, colour map length, width, height,
-// bits per pixel.
+// Header fields (16-bit ones little-endian): id length, colour map type, image type, colour
+// map length, width, height, bits per pixel, descriptor. The x and y origin (bytes 8 to 11)
+// place the picture on a screen of its maker's; the library reads past them.
 constexpr int tga_id_length_at = 0;
 constexpr int tga_colour_map_type_at = 1;
 constexpr int tga_image_type_at = 2;
@@ -39,7 +43,12 @@ constexpr int tga_colour_map_length_at = 5;
 constexpr int tga_width_at = 12;
 constexpr int tga_height_at = 14;
 constexpr int tga_depth_at = 16;
-constexpr int copy_size = 16384; // bytes read at a time while a picture is measured
+constexpr int tga_descriptor_at = 17;
+// Descriptor bits the library does not follow: rows stored right to left, and interleaved
+// rows. It would show such a picture mirrored or scrambled.
+constexpr unsigned tga_unread_order_bits = 0xD0;
+constexpr unsigned max_picture_side = 4096; // pixels; the screen is 640x480
+constexpr int copy_size = 16384;            // bytes read at a time while a picture is measured
 
 // FONT objects (16- and 32-bit numbers big-endian): a format number, 0 for the ranges format;
 // the range count; then each range's pixel format, first and last character (inclusive), and
@@ -51,7 +60,8 @@ constexpr uint32_t max_range_characters = 0x10000;
 constexpr uint32_t last_character = 0x10FFFF; // the last Unicode code point
 constexpr uint32_t max_glyph_side = 512;      // pixels
 // Range pixel formats: 1 or 255 bit-packed mono rows; 0 (older files) or 8 for 8-bit colour;
-// 15, 16, 24 and 32 for colour of that depth.
+// 15, 16, 24 and 32 for colour of that depth. The bits each pixel takes in the object: the
+// library reads a 32-bit glyph's pixels as three bytes, red, green and blue, without alpha.
 int glyph_pixel_bits(unsigned format) {
     switch (format) {
     case 1:
@@ -64,9 +74,8 @@ int glyph_pixel_bits(unsigned format) {
     case 16:
         return 16;
     case 24:
-        return 24;
     case 32:
-        return 32;
+        return 24;
     default:
         return 0;
     }
@@ -126,6 +135,7 @@ bool font_whole(const std::vector<unsigned char> &bytes) {
     if (!reader.number(2, &format) || format != ranges_format || !reader.number(2, &ranges) ||
         ranges < 1 || ranges > max_font_ranges)
         return false;
+    bool mono = false;
     for (uint32_t range = 0; range < ranges; ++range) {
         uint32_t pixel_format = 0;
         uint32_t first = 0;
@@ -136,6 +146,12 @@ bool font_whole(const std::vector<unsigned char> &bytes) {
         const int bits = glyph_pixel_bits(pixel_format);
         if (bits == 0 || last < first || last > last_character ||
             last - first >= max_range_characters)
+            return false;
+        // The library draws every range by the kind of the last one: a colour glyph read as a
+        // mono one, or the other way round, sends it through memory that is no glyph.
+        if (range == 0)
+            mono = bits == 1;
+        else if (mono != (bits == 1))
             return false;
         for (uint32_t character = first; character <= last; ++character) {
             uint32_t width = 0;
@@ -184,8 +200,9 @@ bool datafile_whole(const char *name) {
             uint32_t unpacked = 0;
             whole = read_number(file, &type);
             while (whole && type == property_id) {
-                whole = read_number(file, &type) && read_number(file, &length) &&
-                        skip(file, size, length) && read_number(file, &type);
+                whole = read_number(file, &type) && type != list_end_type &&
+                        read_number(file, &length) && skip(file, size, length) &&
+                        read_number(file, &type);
             }
             // Only the two kinds of object that the game's files hold: the library's readers of
             // the others (bitmaps, samples, nested datafiles...) trust their sizes, and a type
@@ -208,9 +225,11 @@ unsigned tga_number(const unsigned char *header, int at) {
     return header[at] | header[at + 1] << 8;
 }
 
-// Whether the picture at `path` ("gfx.dat#name") is an uncompressed true-colour TGA with all of
-// its pixels. The library reads other kinds too, but trusts their run lengths and colour map
-// sizes, which a damaged picture can make it overrun; and it fills missing pixels in white.
+// Whether the picture at `path` ("gfx.dat#name") is an uncompressed true-colour TGA of 1 to
+// 4096 pixels each way, in an order the library follows, with all of its pixels (bytes after
+// them, such as a TGA 2.0 footer, are left unread). The library reads other kinds too, but
+// trusts their run lengths and colour map sizes, which a damaged picture can make it overrun;
+// and it fills missing pixels in white.
 bool picture_whole(const char *path) {
     PACKFILE *file = pack_fopen(path, F_READ);
     if (!file)
@@ -218,23 +237,68 @@ bool picture_whole(const char *path) {
     unsigned char header[tga_header_size] = {};
     bool whole = pack_fread(header, tga_header_size, file) == tga_header_size;
     const int depth = header[tga_depth_at];
+    const unsigned width = tga_number(header, tga_width_at);
+    const unsigned height = tga_number(header, tga_height_at);
     whole = whole && header[tga_colour_map_type_at] == 0 &&
             header[tga_image_type_at] == tga_true_colour &&
             tga_number(header, tga_colour_map_length_at) == 0 &&
-            (depth == 15 || depth == 16 || depth == 24 || depth == 32);
+            (depth == 15 || depth == 16 || depth == 24 || depth == 32) &&
+            (header[tga_descriptor_at] & tga_unread_order_bits) == 0 && width >= 1 &&
+            width <= max_picture_side && height >= 1 && height <= max_picture_side;
     if (whole) {
-        const long long pixels = static_cast<long long>(tga_number(header, tga_width_at)) *
-                                 tga_number(header, tga_height_at);
+        const long long pixels = static_cast<long long>(width) * height;
         const long long needed = header[tga_id_length_at] + pixels * ((depth + 1) / 8);
         char buffer[copy_size];
         long long found = 0;
         long got = 0;
         while (found < needed && (got = pack_fread(buffer, copy_size, file)) > 0)
             found += got;
-        whole = pixels > 0 && found >= needed;
+        whole = found >= needed;
     }
     pack_fclose(file);
     return whole;
+}
+
+// The palette picture: an uncompressed 8-bit Windows BMP. Its header's fields (little-endian):
+// type "BM", where the pixels start, info header size, width, height, bits per pixel,
+// compression. The colours lie between the 54-byte header and the pixels.
+constexpr int bmp_header_size = 54;
+constexpr int bmp_pixels_at = 10;
+constexpr int bmp_info_size_at = 14;
+constexpr uint32_t bmp_info_size = 40;
+constexpr int bmp_width_at = 18;
+constexpr int bmp_height_at = 22;
+constexpr int bmp_depth_at = 28;
+constexpr int bmp_compression_at = 30;
+constexpr uint32_t max_palette_picture_side = 4096; // pixels; ours is 16x16
+
+uint32_t bmp_number(const unsigned char *header, int at) {
+    return header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+           static_cast<uint32_t>(header[at + 3]) << 24;
+}
+
+// Whether the library's reader can take the palette picture: a damaged header can make it
+// allocate too little for the picture and write past it, and pixels said to start far past
+// the end keep it reading nothing for seconds (it reads at most 256 colours whatever the
+// header says). Damage after the header only costs colours.
+bool palette_picture_readable(const char *name) {
+    std::FILE *file = std::fopen(name, "rb");
+    if (!file)
+        return false;
+    unsigned char header[bmp_header_size] = {};
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0)
+        size = std::ftell(file);
+    std::fclose(file);
+    const uint32_t width = bmp_number(header, bmp_width_at);
+    const uint32_t height = bmp_number(header, bmp_height_at);
+    return read && size >= 0 && header[0] == 'B' && header[1] == 'M' &&
+           bmp_number(header, bmp_pixels_at) <= static_cast<unsigned long>(size) &&
+           bmp_number(header, bmp_info_size_at) == bmp_info_size && width >= 1 &&
+           width <= max_palette_picture_side && height >= 1 && height <= max_palette_picture_side &&
+           (header[bmp_depth_at] | header[bmp_depth_at + 1] << 8) == 8 &&
+           bmp_number(header, bmp_compression_at) == 0;
 }
 
 FSOUND_SAMPLE *load_sample_with_mode(const char *name, unsigned mode) {
@@ -258,6 +322,10 @@ BITMAP *load_gfx(const char *name) {
     if (picture == nullptr)
         cannot_load(path_buffer);
     return picture;
+}
+
+BITMAP *find_palette_picture(const char *name, RGB *palette) {
+    return palette_picture_readable(name) ? load_bitmap(name, palette) : nullptr;
 }
 
 FSOUND_SAMPLE *load_sample(const char *name) {

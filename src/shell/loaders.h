@@ -15,6 +15,9 @@ BITMAP *load_gfx(const char *name);
 // The same without the check: null when gfx.dat or the picture is missing or damaged. Called
 // by load_gfx and by the picture fuzz target.
 BITMAP *find_gfx(const char *name);
+// The palette picture ("pal.bmp") with its colours in `palette`; null when it is missing or
+// damaged, which is no error: the palette then stays as it is.
+BITMAP *find_palette_picture(const char *name, RGB *palette);
 // A sound file that plays once.
 FSOUND_SAMPLE *load_sample(const char *name);
 // A sound file that repeats until its channel is stopped.

@@ -112,6 +112,8 @@ struct FrameHeader {
     size_t bytes;
     int samples; // per channel
     int rate;    // Hz
+    int version; // 0: MPEG 2.5, 2: MPEG 2, 3: MPEG 1
+    int layer;
 };
 
 // Reads the header at `at`; false when those bytes are no header whose frame length is known.
@@ -141,6 +143,8 @@ bool read_frame_header(const unsigned char *at, FrameHeader *header) {
         header->samples = 1152;
     }
     header->rate = rate;
+    header->version = version;
+    header->layer = layer;
     return true;
 }
 
@@ -163,15 +167,17 @@ bool id3v2_length(const unsigned char *bytes, size_t size, size_t *length) {
 }
 
 // Checks that the file is whole: an optional ID3v2 tag, then frames back to back up to the
-// end or to an ID3v1 tag. FMOD_ERR_FILE_FORMAT when it does not start as MPEG audio,
-// FMOD_ERR_FILE_BAD when the frames break off or something else comes between them.
-// `seconds`: the length of the sound that the frames hold.
+// end or to an ID3v1 tag, all of one MPEG version and layer at one sample rate (the bit rate
+// may change from frame to frame); a frame of another is a damaged header. FMOD_ERR_FILE_FORMAT
+// when it does not start as MPEG audio, FMOD_ERR_FILE_BAD when the frames break off or something
+// else comes between them. `seconds`: the length of the sound that the frames hold.
 int check_frames(const unsigned char *bytes, size_t size, double *seconds) {
     size_t position = 0;
     if (!id3v2_length(bytes, size, &position))
         return FMOD_ERR_FILE_BAD;
     *seconds = 0;
     bool first = true;
+    FrameHeader first_header{};
     while (position < size) {
         const size_t left = size - position;
         if (!first && left == id3v1_size && std::memcmp(bytes + position, "TAG", 3) == 0)
@@ -181,6 +187,11 @@ int check_frames(const unsigned char *bytes, size_t size, double *seconds) {
             return first ? FMOD_ERR_FILE_FORMAT : FMOD_ERR_FILE_BAD;
         if (header.bytes > left)
             return FMOD_ERR_FILE_BAD; // cut inside this frame
+        if (first)
+            first_header = header;
+        else if (header.version != first_header.version || header.layer != first_header.layer ||
+                 header.rate != first_header.rate)
+            return FMOD_ERR_FILE_BAD;
         *seconds += static_cast<double>(header.samples) / header.rate;
         position += header.bytes;
         first = false;

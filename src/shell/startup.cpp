@@ -4,6 +4,7 @@
 #include "shell/desktop.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
+#include "shell/loaders.h"
 #include "shell/sound.h"
 
 #include <allegro.h>
@@ -60,41 +61,6 @@ constexpr const char *unknown_error_text = "Unknown error";
 
 PALETTE game_palette;
 
-// The palette picture: an uncompressed 8-bit Windows BMP. Its header's fields (little-endian):
-// type "BM", info header size, width, height, bits per pixel, compression.
-constexpr int bmp_header_size = 54;
-constexpr int bmp_info_size_at = 14;
-constexpr uint32_t bmp_info_size = 40;
-constexpr int bmp_width_at = 18;
-constexpr int bmp_height_at = 22;
-constexpr int bmp_depth_at = 28;
-constexpr int bmp_compression_at = 30;
-constexpr uint32_t max_palette_picture_side = 4096; // pixels; ours is 16x16
-
-uint32_t bmp_number(const unsigned char *header, int at) {
-    return header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
-           static_cast<uint32_t>(header[at + 3]) << 24;
-}
-
-// Whether the library's reader can take the palette picture: a damaged header can make it
-// allocate too little for the picture and write past it. Damage after the header only costs
-// colours.
-bool palette_picture_readable(const char *name) {
-    std::FILE *file = std::fopen(name, "rb");
-    if (!file)
-        return false;
-    unsigned char header[bmp_header_size] = {};
-    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
-    std::fclose(file);
-    const uint32_t width = bmp_number(header, bmp_width_at);
-    const uint32_t height = bmp_number(header, bmp_height_at);
-    return read && header[0] == 'B' && header[1] == 'M' &&
-           bmp_number(header, bmp_info_size_at) == bmp_info_size && width >= 1 &&
-           width <= max_palette_picture_side && height >= 1 && height <= max_palette_picture_side &&
-           (header[bmp_depth_at] | header[bmp_depth_at + 1] << 8) == 8 &&
-           bmp_number(header, bmp_compression_at) == 0;
-}
-
 bool set_fullscreen_mode() {
     for (int depth : mode_depths) {
         if (depth == 0)
@@ -142,8 +108,7 @@ void startup() {
         fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));
 
     // A missing or damaged palette picture is no error: the palette stays as it is.
-    BITMAP *palette_picture =
-        palette_picture_readable("pal.bmp") ? load_bitmap("pal.bmp", game_palette) : nullptr;
+    BITMAP *palette_picture = find_palette_picture("pal.bmp", game_palette);
     set_palette(game_palette);
     destroy_bitmap(palette_picture);
 

@@ -30,6 +30,12 @@ def is_menu(shot):
     return title > 5000 and captions > 800
 
 
+def has_menu_title(shot):
+    """The menu's green title artwork: on the screen as long as the menu is, and for its last
+    frame while the chosen screen loads."""
+    return shot.count(0, 0, 640, 150, is_green) > 5000
+
+
 def highlighted_caption(shot):
     """The caption drawn in the bright highlight face, or None."""
     counts = [shot.count(*caption_band(i), is_green) for i in range(4)]

@@ -1,7 +1,11 @@
 """Damaged data files. Each file of the game, missing, empty, cut to half its length or
 overwritten with noise of the same length, is named in a message box when the screen that
 needs it starts, and the game then ends with status 1: never a crash, never a hang. The
-palette picture is the one exception: without a usable one the game simply goes on."""
+palette picture is the one exception: without a usable one the game simply goes on.
+
+Header damage keeps a file's length and sets one field that its loader trusts to an extreme
+value; the game is then driven through the intro, the menu, a game and the credits, and either
+names the file and ends with status 1, or plays on to a normal end."""
 
 import os
 import random
@@ -9,6 +13,7 @@ import signal
 import time
 import unittest
 
+import screens
 from zodi_e2e import Session, lit_share
 
 DAMAGES = ("missing", "empty", "half", "noise")
@@ -51,6 +56,68 @@ def damage(path, how):
         data = data[: len(data) // 2]
     elif how == "noise":
         data = random.Random("zodi-faults " + os.path.basename(path)).randbytes(len(data))
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def datafile_object_at(data, name):
+    """Where the bytes of a named object of an uncompressed datafile start."""
+    at = 12
+    for _ in range(int.from_bytes(data[8:12], "big")):
+        object_name = None
+        while data[at:at + 4] == b"prop":
+            size = int.from_bytes(data[at + 8:at + 12], "big")
+            if data[at + 4:at + 8] == b"NAME":
+                object_name = data[at + 12:at + 12 + size].decode()
+            at += 12 + size
+        if object_name == name:
+            return at + 12
+        at += 12 + int.from_bytes(data[at + 4:at + 8], "big")
+    raise KeyError(name)
+
+
+def first_frame_at(data):
+    """Where the first MPEG audio frame starts, after an ID3v2 tag if there is one."""
+    if data[:3] != b"ID3":
+        return 0
+    size = 0
+    for byte in data[6:10]:
+        size = size << 7 | byte
+    return 10 + size
+
+
+def put(data, at, value, size, order="little"):
+    data[at:at + size] = value.to_bytes(size, order)
+
+
+def bit_rate_15(data):
+    """The first frame's bit rate index at 15, the one no frame may have."""
+    data[first_frame_at(data) + 2] |= 0xF0
+
+
+# file: the header field set to an extreme value, and the path that the message names (None:
+# the game plays on)
+HEADER_DAMAGE = {
+    "gfx.dat": (lambda d: put(d, datafile_object_at(d, "scene.tga") + 12, 0xFFFF, 2),
+                "gfx.dat#scene.tga"),  # the game's scene picture 0xFFFF pixels wide
+    "zombie.fnt": (lambda d: put(d, datafile_object_at(d, "font_main") + 2, 0x7FFF, 2, "big"),
+                   "zombie.fnt"),  # 0x7FFF ranges
+    "ocr.fnt": (lambda d: put(d, datafile_object_at(d, "font_hud") + 15, 0xFFFF, 2, "big"),
+                "ocr.fnt"),  # the first glyph 0xFFFF pixels high
+    "qm_enemy.it": (lambda d: put(d, 0x24, 0xFFFF, 2), "qm_enemy.it"),  # 0xFFFF samples
+    "pal.bmp": (lambda d: put(d, 18, 0x7FFFFFFF, 4), None),  # 0x7FFFFFFF pixels wide
+}
+for _name in ("uhuhuhu.mp2", "news.mp2", "menu.mp2", "menusel.mp2", "60s.mp2", "bzzt.mp2",
+              "noenergy.mp2", "10secs.mp2"):
+    HEADER_DAMAGE[_name] = (bit_rate_15, _name)
+
+
+def damage_header(path):
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    length = len(data)
+    HEADER_DAMAGE[os.path.basename(path)][0](data)
+    assert len(data) == length
     with open(path, "wb") as f:
         f.write(data)
 
@@ -112,6 +179,51 @@ def reach(session, stage):
     return wait_for_message(session, MESSAGE_WAIT, nudge=lambda: choose_play(session))
 
 
+def until_screen(session, label, predicate, timeout=30):
+    """Waits for a screen, looking for a message box between looks; returns the text of the
+    message box (closing it), or None once the screen is seen or the game has ended."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        text = message_now(session, 0.1)
+        if text is not None or not session.running():
+            return text
+        if predicate(session.screenshot_quick()):
+            return None
+        time.sleep(0.1)
+    session.screenshot("no-" + label)
+    raise AssertionError("screen '%s' not seen within %s s (see %s)" % (label, timeout,
+                                                                      session.shots))
+
+
+def tour(session):
+    """The intro, the menu, a game and the credits (each chosen, and ended, by a key), then
+    Exit. Returns the text of the first message box (closed), or None when there was none."""
+    text = wait_for_intro(session)
+    if text is not None or not session.running():
+        return text
+    session.key("space")
+    for caption, label in ((0, "game"), (2, "credits")):
+        text = until_screen(session, "menu", screens.has_menu_title)
+        if text is not None or not session.running():
+            return text
+        session.move(*screens.CAPTION_POINTS[caption])
+        time.sleep(0.15)
+        session.key("a", hold=0.05)
+        text = until_screen(session, label, lambda s: not screens.has_menu_title(s))
+        if text is not None or not session.running():
+            return text
+        # A while on the screen: what it loads later, and the sounds it starts, have their turn.
+        text = wait_for_message(session, 2)
+        if text is not None or not session.running():
+            return text
+        session.key("a", hold=0.05)
+    text = until_screen(session, "menu", screens.has_menu_title)
+    if text is not None or not session.running():
+        return text
+    session.key("Escape", hold=0.5)
+    return None
+
+
 def describe_no_message(session):
     """What the game did instead of showing a message."""
     if session.running():
@@ -152,7 +264,29 @@ class DamagedFiles(unittest.TestCase):
         self.assertGreaterEqual(status, 0, describe_status(status) + last_lines(session.stderr))
         self.assertEqual(status, expected, last_lines(session.stderr))
 
+    def check_header(self, name):
+        """Header damage: the file named and status 1, or a normal end when the game plays
+        on."""
+        asked_for = HEADER_DAMAGE[name][1]
+        with self.subTest(damage="header"), Session("faults-%s-header" % name) as session:
+            try:
+                folder = session.data_copy()
+                damage_header(os.path.join(folder, name))
+                session.start(folder=folder)
+                text = tour(session)
+                if asked_for is None:
+                    self.assertIsNone(text, "a message")
+                    self.assert_ends_with(session, 0)
+                    return
+                if text is None:
+                    self.fail(describe_no_message(session))
+                self.assertEqual(text, 'Cannot load "%s".' % asked_for)
+                self.assert_ends_with(session, 1)
+            finally:
+                remove_if_empty(session.shots)
+
     def check_file(self, name, stage, asked_for):
+        self.check_header(name)
         for how in DAMAGES:
             with self.subTest(damage=how), Session("faults-%s-%s" % (name, how)) as session:
                 try:
@@ -189,6 +323,7 @@ class DamagedFiles(unittest.TestCase):
                     while session.running() and time.time() < end:
                         time.sleep(0.05)
                 self.assert_ends_with(session, 0)
+        self.check_header("pal.bmp")
 
 
 def remove_if_empty(folder):

@@ -17,20 +17,17 @@ CHECK_RESIDENT_MEMORY = os.environ.get("ZODI_SOAK_CHECK_RSS", "1") == "1"
 RSS_GROWTH_LIMIT_KB = 2 * 1024
 
 
-def menu_title(shot):
-    return shot.count(0, 0, 640, 150, screens.is_green) > 5000
-
-
 class Soak(unittest.TestCase):
     def choose_by_key(self, session, caption, label):
         """Hovers a caption and presses a key, which ends the menu with that caption; once the
         menu has gone (while the chosen screen loads, the menu's last frame is still on the
         screen), another key ends the chosen screen."""
-        session.wait_for_screen(label, menu_title, timeout=30, interval=0.25, keep=False)
+        session.wait_for_screen(label, screens.has_menu_title, timeout=30, interval=0.25,
+                                keep=False)
         session.move(*screens.CAPTION_POINTS[caption])
         time.sleep(0.15)
         session.key("a", hold=0.05)
-        session.wait_for_screen(label + "-left", lambda s: not menu_title(s), timeout=30,
+        session.wait_for_screen(label + "-left", lambda s: not screens.has_menu_title(s), timeout=30,
                                 interval=0.1, keep=False)
         session.key("a", hold=0.05)
 

@@ -106,6 +106,62 @@ Bytes with(Bytes bytes, size_t at, const Bytes &replacement) {
     return bytes;
 }
 
+Bytes be(uint32_t value) {
+    Bytes out;
+    put_be(out, value);
+    return out;
+}
+
+Bytes le16(unsigned value) {
+    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)};
+}
+
+Bytes le32(uint32_t value) {
+    return {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+            static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+}
+
+// Where the fields of a datafile's last object lie when every object is named `name_size`
+// letters long: its NAME property's type and length, its type, stored and unpacked length.
+struct LastObject {
+    size_t property_type_at;
+    size_t property_length_at;
+    size_t type_at;
+    size_t length_at;
+    size_t unpacked_at;
+};
+
+LastObject last_object(const Bytes &file, size_t name_size, size_t data_size) {
+    const size_t start = file.size() - data_size - 12 - name_size - 12;
+    return {start + 4, start + 8, start + 12 + name_size, start + 16 + name_size,
+            start + 20 + name_size};
+}
+
+// A font of ranges of two 8x8 glyphs each (characters from 32 on), of these pixel formats, with
+// the bytes per pixel the library reads for each (or `pixel_bytes` when given).
+Bytes font_of_ranges(const std::vector<unsigned char> &formats, int pixel_bytes = -1) {
+    Bytes out = {0, 0, 0, static_cast<unsigned char>(formats.size())};
+    uint32_t character = 32;
+    for (const unsigned char format : formats) {
+        out.push_back(format);
+        put_be(out, character);
+        put_be(out, character + 1);
+        character += 2;
+        const int bytes_per_pixel = format == 1 || format == 255 ? 0
+                                    : format == 32               ? 3
+                                                                 : (format + 7) / 8;
+        const int glyph_bytes = pixel_bytes >= 0       ? 64 * pixel_bytes
+                                : bytes_per_pixel == 0 ? 8
+                                                       : 64 * bytes_per_pixel;
+        for (int glyph = 0; glyph < 2; ++glyph) {
+            out.insert(out.end(), {0, 8, 0, 8});
+            out.insert(out.end(), static_cast<size_t>(glyph_bytes),
+                       static_cast<unsigned char>(glyph ? 0xFF : 0x10));
+        }
+    }
+    return out;
+}
+
 void write_file(const char *path, const Bytes &bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()),
@@ -291,8 +347,179 @@ TEST_F(LoadersDamage, OnlyFontAndDataObjectsAreRead) {
     EXPECT_FALSE(finds(datafile({{"red.tga", "BMP ", lying_bitmap}}), "red.tga"));
 }
 
-// The palette picture is read at start-up without a check: the library's reader must survive
-// the damage it can meet.
+// A font whose ranges are not all mono or all colour: the library draws them all by the kind of
+// the last one. Colour ranges of different depths are each drawn by their own. A 32-bit glyph
+// takes three bytes a pixel: one of four (found by a font that crashed) puts the library's
+// reading out of step with the glyphs.
+TEST_F(LoadersDamage, AFontOfMonoAndColourRangesEndsTheProgram) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const Bytes refused[] = {font_of_ranges({1, 8}), font_of_ranges({8, 1}),
+                             font_of_ranges({32, 255, 16}), font_of_ranges({32}, 4)};
+    for (const Bytes &font : refused) {
+        write_file("damage.fnt", datafile({{"main", "FONT", font}}));
+        EXPECT_LOAD_FAILS(load_font_file("damage.fnt", 1), "damage.fnt");
+    }
+    BITMAP *frame = create_bitmap(64, 64);
+    ASSERT_NE(frame, nullptr);
+    const std::vector<unsigned char> taken[] = {{1, 255}, {32}, {8, 32, 16, 24, 15}};
+    for (const auto &formats : taken) {
+        write_file("damage.fnt", datafile({{"main", "FONT", font_of_ranges(formats)}}));
+        DatafileHandle file(load_font_file("damage.fnt", 1));
+        ASSERT_NE(file, nullptr);
+        FONT *font = static_cast<FONT *>(file.get()[0].dat);
+        EXPECT_EQ(text_height(font), 8);
+        const char text[] = {' ', '!', '"', '#', '$', '%', '&', '\'', 0};
+        textout_ex(frame, font, text, 0, 0, -1, -1);
+    }
+    destroy_bitmap(frame);
+}
+
+// Damaged object headers of a whole-sized datafile, each field at an extreme value or off by a
+// few: in a font file and in gfx.dat alike, the file is refused before the library reads it.
+TEST_F(LoadersDamage, DatafileObjectHeadersThatLieAreRefused) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const Bytes font = font_object();
+    const Bytes picture = tga(8, 8, 255);
+    struct Field {
+        const char *what;
+        size_t LastObject::*at; // null: the file's own header
+        size_t offset;          // the file header's byte, when `at` is null
+        Bytes value;
+    };
+    const Field fields[] = {
+        {"a packed datafile", nullptr, 0, {'s', 'l', 'h', '!'}},
+        {"no datafile kind", nullptr, 4, {0, 0, 0, 0}},
+        {"no objects", nullptr, 8, be(0)},
+        {"one object fewer", nullptr, 8, be(1)},
+        {"one object more", nullptr, 8, be(3)},
+        {"0x7FFFFFFF objects", nullptr, 8, be(0x7FFFFFFF)},
+        {"0xFFFFFFFF objects", nullptr, 8, be(0xFFFFFFFF)},
+        {"a property of the list's end type", &LastObject::property_type_at, 0, be(0xFFFFFFFF)},
+        {"a property of 0 bytes", &LastObject::property_length_at, 0, be(0)},
+        {"a property 1 byte long", &LastObject::property_length_at, 0, be(1)},
+        {"a property 8 bytes long", &LastObject::property_length_at, 0, be(8)},
+        {"a property of 0x7FFFFFFF bytes", &LastObject::property_length_at, 0, be(0x7FFFFFFF)},
+        {"a property of 0x80000000 bytes", &LastObject::property_length_at, 0, be(0x80000000)},
+        {"a property of 0xFFFFFFFF bytes", &LastObject::property_length_at, 0, be(0xFFFFFFFF)},
+        {"an object of no type", &LastObject::type_at, 0, be(0)},
+        {"an object typed as a property", &LastObject::type_at, 0, {'p', 'r', 'o', 'p'}},
+        {"an object of 0 bytes", &LastObject::length_at, 0, be(0)},
+        {"an object of 0x8000 bytes", &LastObject::length_at, 0, be(0x8000)},
+        {"an object of 0x7FFFFFFF bytes", &LastObject::length_at, 0, be(0x7FFFFFFF)},
+        {"an object of 0xFFFFFFFF bytes", &LastObject::length_at, 0, be(0xFFFFFFFF)},
+        {"an unpacked length of 0", &LastObject::unpacked_at, 0, be(0)},
+        {"an unpacked length of 0xFFFF", &LastObject::unpacked_at, 0, be(0xFFFF)},
+        {"a packed object (negative length)", &LastObject::unpacked_at, 0, be(0x80000000)},
+        {"an unpacked length of 0xFFFFFFFF", &LastObject::unpacked_at, 0, be(0xFFFFFFFF)},
+    };
+    const Bytes fonts = datafile({{"main", "FONT", font}, {"alt", "FONT", font}});
+    const Bytes pictures_of_two =
+        datafile({{"red.tga", "DATA", picture}, {"dot.tga", "DATA", picture}});
+    const LastObject font_fields = last_object(fonts, 3, font.size());
+    const LastObject picture_fields = last_object(pictures_of_two, 7, picture.size());
+    const auto field_bytes = [](const Bytes &file, size_t at) {
+        return Bytes(file.begin() + static_cast<long>(at),
+                     file.begin() + static_cast<long>(at) + 4);
+    };
+    ASSERT_EQ(field_bytes(fonts, font_fields.type_at), (Bytes{'F', 'O', 'N', 'T'}));
+    ASSERT_EQ(field_bytes(pictures_of_two, picture_fields.unpacked_at),
+              be(static_cast<uint32_t>(picture.size())));
+    write_file("damage.fnt", fonts);
+    {
+        DatafileHandle whole(load_font_file("damage.fnt", 2));
+        ASSERT_NE(whole, nullptr);
+    }
+    ASSERT_TRUE(finds(pictures_of_two, "dot.tga"));
+    // Both lengths of the last object changed alike, by a few bytes.
+    std::vector<Field> all(std::begin(fields), std::end(fields));
+    for (const int change : {-3, -1, 1, 4}) {
+        const auto length = [change](size_t size) {
+            return be(static_cast<uint32_t>(size + change));
+        };
+        Bytes font_lengths = length(font.size());
+        const Bytes more = length(font.size());
+        font_lengths.insert(font_lengths.end(), more.begin(), more.end());
+        all.push_back({"both lengths off by a few", &LastObject::length_at, 0, font_lengths});
+    }
+    for (const Field &field : all) {
+        SCOPED_TRACE(field.what + (" " + testing::PrintToString(field.value)));
+        const Bytes damaged_fonts =
+            with(fonts, field.at ? font_fields.*field.at : field.offset, field.value);
+        write_file("damage.fnt", damaged_fonts);
+        EXPECT_LOAD_FAILS(load_font_file("damage.fnt", 2), "damage.fnt");
+        const Bytes damaged_pictures =
+            with(pictures_of_two, field.at ? picture_fields.*field.at : field.offset, field.value);
+        EXPECT_FALSE(finds(damaged_pictures, "red.tga"));
+        EXPECT_FALSE(finds(damaged_pictures, "dot.tga"));
+    }
+}
+
+// A picture's TGA header with a field at an extreme value or off by a few, in a whole datafile:
+// refused unless the picture is still whole and drawn as it was meant to be.
+TEST_F(LoadersDamage, TgaHeadersAreCheckedAgainstThePictureSize) {
+    const Bytes picture = tga(8, 8, 255);
+    Bytes footer = picture;
+    footer.insert(footer.end(), 26, 0); // a TGA 2.0 footer's length
+    const struct {
+        const char *what;
+        Bytes picture;
+        bool loads;
+    } cases[] = {
+        {"as it is", picture, true},
+        {"bytes after the pixels", footer, true},
+        {"an x origin of 0xFFFF", with(picture, 8, le16(0xFFFF)), true},
+        {"a y origin of 0x8000", with(picture, 10, le16(0x8000)), true},
+        {"rows from the top", with(picture, 17, {0x20}), true},
+        {"rows right to left", with(picture, 17, {0x10}), false},
+        {"interleaved rows", with(picture, 17, {0xC0}), false},
+        {"a descriptor of 0xFF", with(picture, 17, {0xFF}), false},
+        {"an id of 255 bytes", with(picture, 0, {0xFF}), false},
+        {"an id of 1 byte", with(picture, 0, {1}), false},
+        {"a colour map", with(picture, 1, {1}), false},
+        {"a colour map type of 0xFF", with(picture, 1, {0xFF}), false},
+        {"0xFFFF colour map entries", with(picture, 5, le16(0xFFFF)), false},
+        {"no picture", with(picture, 2, {0}), false},
+        {"colour mapped", with(picture, 2, {1}), false},
+        {"grey", with(picture, 2, {3}), false},
+        {"run-length coded", with(picture, 2, {10}), false},
+        {"an image type of 0xFF", with(picture, 2, {0xFF}), false},
+        {"a width of 0", with(picture, 12, le16(0)), false},
+        {"a width of 1", with(picture, 12, le16(1)), true},
+        {"a width of 9", with(picture, 12, le16(9)), false},
+        {"a width of 0x7FFF", with(picture, 12, le16(0x7FFF)), false},
+        {"a width of 0x8000", with(picture, 12, le16(0x8000)), false},
+        {"a width of 0xFFFF", with(picture, 12, le16(0xFFFF)), false},
+        {"a height of 0", with(picture, 14, le16(0)), false},
+        {"a height of 9", with(picture, 14, le16(9)), false},
+        {"a height of 0xFFFF", with(picture, 14, le16(0xFFFF)), false},
+        {"0xFFFF x 0xFFFF", with(picture, 12, {0xFF, 0xFF, 0xFF, 0xFF}), false},
+        {"0 bits per pixel", with(picture, 16, {0}), false},
+        {"1 bit per pixel", with(picture, 16, {1}), false},
+        {"8 bits per pixel", with(picture, 16, {8}), false},
+        {"32 bits per pixel", with(picture, 16, {32}), false},
+        {"0xFF bits per pixel", with(picture, 16, {0xFF}), false},
+        {"16 bits per pixel", with(picture, 16, {16}), true},
+        {"the last pixel missing", first(picture, picture.size() - 3), false},
+        {"only the header", first(picture, 18), false},
+        {"half a header", first(picture, 9), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("gfx.dat", datafile({{"pic.tga", "DATA", c.picture}}));
+        BitmapHandle loaded(find_gfx("pic.tga"));
+        std::remove("gfx.dat");
+        EXPECT_EQ(loaded != nullptr, c.loads);
+        if (loaded) {
+            EXPECT_LE(loaded->w, 8);
+            EXPECT_LE(loaded->h, 8);
+        }
+    }
+}
+
+// The palette picture is read at start-up by its own rule: a damaged one is no error, the
+// palette stays as it is. The check before the library's reader must leave it nothing it can
+// overrun, or keep it reading for seconds. Where the pixels start matters only past the end: the
+// library reads at most 256 colours, and reads past the end as zeros.
 TEST_F(LoadersDamage, TheLibraryReadsADamagedPalettePictureWithoutHarm) {
     BITMAP *small = create_bitmap_ex(8, 16, 16);
     ASSERT_NE(small, nullptr);
@@ -306,18 +533,64 @@ TEST_F(LoadersDamage, TheLibraryReadsADamagedPalettePictureWithoutHarm) {
     const Bytes whole((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GT(whole.size(), 54u);
     const struct {
+        const char *what;
         Bytes bytes;
-        bool loads; // a half file keeps its header: the library fills in what is missing
+        bool loads; // the library fills in the pixels missing from a cut file
     } damages[] = {
-        {{}, false}, {first(whole, whole.size() / 2), true}, {noise(whole.size(), 4), false}};
+        {"empty", {}, false},
+        {"half", first(whole, whole.size() / 2), false}, // its pixels would start past the end
+        {"the last pixel missing", first(whole, whole.size() - 1), true},
+        {"noise", noise(whole.size(), 4), false},
+        {"as it is", whole, true},
+        {"only the header and colours", first(whole, 54 + 1024), true},
+        {"the header cut", first(whole, 53), false},
+        {"no BM", with(whole, 0, {'M', 'B'}), false},
+        {"a file size of 0", with(whole, 2, le32(0)), true},
+        {"a file size of 0xFFFFFFFF", with(whole, 2, le32(0xFFFFFFFF)), true},
+        {"pixels at 0", with(whole, 10, le32(0)), true},
+        {"pixels at 1", with(whole, 10, le32(1)), true},
+        {"pixels inside the header", with(whole, 10, le32(53)), true},
+        {"no colours", with(whole, 10, le32(54)), true},
+        {"256 colours", with(whole, 10, le32(54 + 1024)), true},
+        {"257 colours", with(whole, 10, le32(54 + 1028)), true},
+        {"pixels at the end", with(whole, 10, le32(static_cast<uint32_t>(whole.size()))), true},
+        {"pixels a byte past the end",
+         with(whole, 10, le32(static_cast<uint32_t>(whole.size() + 1))), false},
+        {"pixels at 0x7FFF", with(whole, 10, le32(0x7FFF)), false},
+        {"pixels at 0xFFFF", with(whole, 10, le32(0xFFFF)), false},
+        {"pixels at 0x7FFFFFFF", with(whole, 10, le32(0x7FFFFFFF)), false},
+        {"pixels at 0xFFFFFFFF", with(whole, 10, le32(0xFFFFFFFF)), false},
+        {"an OS/2 header", with(whole, 14, le32(12)), false},
+        {"an info header of 0 bytes", with(whole, 14, le32(0)), false},
+        {"an info header of 0xFFFFFFFF bytes", with(whole, 14, le32(0xFFFFFFFF)), false},
+        {"a width of 0", with(whole, 18, le32(0)), false},
+        {"a width of 1", with(whole, 18, le32(1)), true},
+        {"a width of 0x7FFF", with(whole, 18, le32(0x7FFF)), false},
+        {"a width of 0x7FFFFFFF", with(whole, 18, le32(0x7FFFFFFF)), false},
+        {"a width of 0x80000000", with(whole, 18, le32(0x80000000)), false},
+        {"a width of 0xFFFFFFFF", with(whole, 18, le32(0xFFFFFFFF)), false},
+        {"a height of 0", with(whole, 22, le32(0)), false},
+        {"a height of 0xFFFF", with(whole, 22, le32(0xFFFF)), false},
+        {"a height of 0xFFFFFFFF (top down)", with(whole, 22, le32(0xFFFFFFFF)), false},
+        {"0xFFFF planes", with(whole, 26, le16(0xFFFF)), true},
+        {"0 bits per pixel", with(whole, 28, le16(0)), false},
+        {"1 bit per pixel", with(whole, 28, le16(1)), false},
+        {"24 bits per pixel", with(whole, 28, le16(24)), false},
+        {"0xFFFF bits per pixel", with(whole, 28, le16(0xFFFF)), false},
+        {"run-length coded", with(whole, 30, le32(1)), false},
+        {"compression 0xFFFFFFFF", with(whole, 30, le32(0xFFFFFFFF)), false},
+        {"a pixel size of 0x7FFFFFFF", with(whole, 34, le32(0x7FFFFFFF)), true},
+        {"0xFFFFFFFF colours used", with(whole, 46, le32(0xFFFFFFFF)), true},
+        {"0x8000 important colours", with(whole, 50, le32(0x8000)), true},
+    };
     for (const auto &damage : damages) {
-        SCOPED_TRACE(damage.bytes.size());
+        SCOPED_TRACE(damage.what);
         write_file("damage.bmp", damage.bytes);
         PALETTE read;
-        BitmapHandle picture(load_bitmap("damage.bmp", read));
+        BitmapHandle picture(find_palette_picture("damage.bmp", read));
         EXPECT_EQ(picture != nullptr, damage.loads);
         if (picture) {
-            EXPECT_EQ(picture->w, 16);
+            EXPECT_LE(picture->w, 16);
         }
     }
 }

@@ -1,7 +1,10 @@
 #include "sound_test_support.h"
 
 #include <gtest/gtest.h>
+#include <libopenmpt/libopenmpt.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -271,4 +274,211 @@ TEST(SoundDamage, EveryCutOfAnImpulseTrackerSongFails) {
     std::vector<unsigned char> far_pattern = song;
     put(far_pattern, it_tables_at + 4, static_cast<uint32_t>(song.size() - 4), 4);
     EXPECT_EQ(song_error(far_pattern), FMOD_ERR_FILE_BAD);
+}
+
+namespace {
+
+std::vector<unsigned char> with(std::vector<unsigned char> bytes, size_t at,
+                                const std::vector<unsigned char> &replacement) {
+    std::copy(replacement.begin(), replacement.end(), bytes.begin() + static_cast<long>(at));
+    return bytes;
+}
+
+// The byte at `at` with the bits of `mask` replaced by `bits`.
+std::vector<unsigned char> with_bits(std::vector<unsigned char> bytes, size_t at, unsigned mask,
+                                     unsigned bits) {
+    bytes[at] = static_cast<unsigned char>((bytes[at] & ~mask) | bits);
+    return bytes;
+}
+
+// An ID3v2.3 tag stating `size` bytes (four 7-bit bytes), with `body` after it.
+std::vector<unsigned char> id3v2_tag(const std::vector<unsigned char> &size_bytes,
+                                     const std::vector<unsigned char> &body) {
+    std::vector<unsigned char> tag = {'I', 'D', '3', 3, 0, 0};
+    tag.insert(tag.end(), size_bytes.begin(), size_bytes.end());
+    tag.insert(tag.end(), body.begin(), body.end());
+    return tag;
+}
+
+std::vector<unsigned char> joined(std::vector<unsigned char> a,
+                                  const std::vector<unsigned char> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+// Frame headers and tags of a whole-length file with a field at an extreme value or off by a
+// few: the file fails with the error its damage calls for, or loads with every frame.
+TEST(SoundDamage, HeaderFieldsAtExtremeValues) {
+    const std::vector<unsigned char> tone = file_bytes(fixture("tone_32k_mono.mp2"));
+    const size_t frames = tone.size() / tone_frame_bytes;
+    ASSERT_EQ(tone[1], 0xFD); // MPEG 1 layer II without CRC: 64 kbit/s, 32 kHz, mono
+    int error = 0;
+    std::unique_ptr<FSOUND_SAMPLE> whole(
+        decode_sample(tone.data(), tone.size(), once_mode, &error));
+    ASSERT_NE(whole, nullptr);
+    // Byte offsets of the first frame's header and of one in the middle.
+    const size_t middle = 5 * tone_frame_bytes;
+    const std::vector<unsigned char> v1_tag =
+        joined({'T', 'A', 'G'}, std::vector<unsigned char>(125, 'x'));
+    constexpr int loads = 0;
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        int error;
+        size_t frames_lost = 0; // MPEG frames of the tone that a loaded file lacks
+    };
+    const Case cases[] = {
+        {"free format first", with_bits(tone, 2, 0xF0, 0x00), FMOD_ERR_FILE_FORMAT},
+        {"bit rate index 15 first", with_bits(tone, 2, 0xF0, 0xF0), FMOD_ERR_FILE_FORMAT},
+        {"reserved sample rate first", with_bits(tone, 2, 0x0C, 0x0C), FMOD_ERR_FILE_FORMAT},
+        {"reserved layer first", with_bits(tone, 1, 0x06, 0x00), FMOD_ERR_FILE_FORMAT},
+        {"reserved version first", with_bits(tone, 1, 0x18, 0x08), FMOD_ERR_FILE_FORMAT},
+        {"no frame sync first", with(tone, 0, {0x7F}), FMOD_ERR_FILE_FORMAT},
+        {"free format in the middle", with_bits(tone, middle + 2, 0xF0, 0x00), FMOD_ERR_FILE_BAD},
+        {"bit rate index 15 in the middle", with_bits(tone, middle + 2, 0xF0, 0xF0),
+         FMOD_ERR_FILE_BAD},
+        // 384 kbit/s: the frame takes the bytes of six; the bit rate may change between frames.
+        {"a higher bit rate in the middle", with_bits(tone, middle + 2, 0xF0, 0xE0), loads, 5},
+        {"48 kHz in the middle", with_bits(tone, middle + 2, 0x0C, 0x04), FMOD_ERR_FILE_BAD},
+        {"padding in the middle", with_bits(tone, middle + 2, 0x02, 0x02), FMOD_ERR_FILE_BAD},
+        {"layer I in the middle", with_bits(tone, middle + 1, 0x06, 0x06), FMOD_ERR_FILE_BAD},
+        {"MPEG 2 in the middle", with_bits(tone, middle + 1, 0x18, 0x10), FMOD_ERR_FILE_BAD},
+        {"a CRC in the middle", with_bits(tone, middle + 1, 0x01, 0x00), loads},
+        {"reserved emphasis in the middle", with_bits(tone, middle + 3, 0x03, 0x02), loads},
+        {"a frame 3 bytes short",
+         joined(first(tone, middle + 3), {tone.begin() + middle + 6, tone.end()}),
+         FMOD_ERR_FILE_BAD},
+        {"the last frame a byte short", first(tone, tone.size() - 1), FMOD_ERR_FILE_BAD},
+        {"a byte after the last frame", joined(tone, {0}), FMOD_ERR_FILE_BAD},
+        {"an ID3v1 tag after the frames", joined(tone, v1_tag), loads},
+        {"an ID3v1 tag a byte short", joined(tone, first(v1_tag, 127)), FMOD_ERR_FILE_BAD},
+        {"an empty ID3v2 tag", id3v2_tag({0, 0, 0, 0}, tone), loads},
+        {"an ID3v2 tag of 0x0FFFFFFF bytes", id3v2_tag({0x7F, 0x7F, 0x7F, 0x7F}, tone),
+         FMOD_ERR_FILE_BAD},
+        {"an ID3v2 tag 1 byte long over the first frame", id3v2_tag({0, 0, 0, 1}, tone),
+         FMOD_ERR_FILE_FORMAT},
+        {"an ID3v2 tag 3 bytes short", id3v2_tag({0, 0, 0, 3}, joined({0, 0, 0, 0, 0, 0}, tone)),
+         FMOD_ERR_FILE_FORMAT},
+        {"an ID3v2 size byte over 0x7F", id3v2_tag({0, 0, 0, 0x80}, tone), FMOD_ERR_FILE_BAD},
+        {"an ID3v2 tag of version 0xFF", with(id3v2_tag({0, 0, 0, 0}, tone), 3, {0xFF}), loads},
+        {"an ID3v2 tag with a footer it lacks", with(id3v2_tag({0, 0, 0, 0}, tone), 5, {0x10}),
+         FMOD_ERR_FILE_FORMAT},
+        {"a stated length of 0 ms", with_stated_length(tone, 0), FMOD_ERR_FILE_BAD},
+        {"a stated length of 1 ms", with_stated_length(tone, 1), FMOD_ERR_FILE_BAD},
+        {"a stated length of 0x7FFFFFFF ms", with_stated_length(tone, 0x7FFFFFFF),
+         FMOD_ERR_FILE_BAD},
+        {"a stated length of -1 ms", with_stated_length(tone, -1), FMOD_ERR_FILE_BAD},
+        {"a stated length 3 ms long", with_stated_length(tone, tone_ms(frames) + 3), loads},
+        {"a stated length 5 ms long", with_stated_length(tone, tone_ms(frames) + 5),
+         FMOD_ERR_FILE_BAD},
+    };
+    for (const Case &c : cases) {
+        for (unsigned mode : {once_mode, stereo_mode}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", mode " << mode);
+            error = 0;
+            std::unique_ptr<FSOUND_SAMPLE> sample(
+                decode_sample(c.bytes.data(), c.bytes.size(), mode, &error));
+            EXPECT_EQ(sample ? loads : error, c.error);
+            if (sample && mode == once_mode) {
+                const double lost = c.frames_lost * 1152.0 * output_rate / 32000;
+                EXPECT_NEAR(static_cast<double>(sample->frame_count()),
+                            static_cast<double>(whole->frame_count()) - lost, 2);
+            }
+        }
+    }
+}
+
+// Fields of an Impulse Tracker module's header, sample header and pattern at extreme values:
+// the song fails with FMOD_ERR_FILE_BAD, or loads and plays.
+TEST(SoundDamage, ImpulseTrackerFieldsAtExtremeValues) {
+    const std::vector<unsigned char> song = it_module();
+    ASSERT_EQ(song_error(song), 0);
+    const size_t s = it_sample_header_at;
+    const size_t pattern_at = s + 80;
+    constexpr int plays = 0;
+    const auto u16 = [](unsigned v) {
+        return std::vector<unsigned char>{static_cast<unsigned char>(v),
+                                          static_cast<unsigned char>(v >> 8)};
+    };
+    const auto u32 = [](uint32_t v) {
+        return std::vector<unsigned char>{
+            static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    };
+    struct Case {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        int error;
+    };
+    const Case cases[] = {
+        {"0 orders", with(song, 0x20, u16(0)), FMOD_ERR_FILE_BAD},
+        {"1 order", with(song, 0x20, u16(1)), FMOD_ERR_FILE_BAD},
+        {"0x7FFF orders", with(song, 0x20, u16(0x7FFF)), FMOD_ERR_FILE_FORMAT},
+        {"0xFFFF orders", with(song, 0x20, u16(0xFFFF)), FMOD_ERR_FILE_FORMAT},
+        {"0x8000 instruments", with(song, 0x22, u16(0x8000)), FMOD_ERR_FILE_FORMAT},
+        {"0xFFFF instruments", with(song, 0x22, u16(0xFFFF)), FMOD_ERR_FILE_FORMAT},
+        {"0 samples", with(song, 0x24, u16(0)), FMOD_ERR_FILE_BAD},
+        {"0xFFFF samples", with(song, 0x24, u16(0xFFFF)), FMOD_ERR_FILE_FORMAT},
+        {"0 patterns", with(song, 0x26, u16(0)), plays},
+        {"0x7FFF patterns", with(song, 0x26, u16(0x7FFF)), FMOD_ERR_FILE_FORMAT},
+        {"a message 0xFFFF long at 0x7FFFFFFF",
+         with(with(with(song, 0x2E, u16(1)), 0x36, u16(0xFFFF)), 0x38, u32(0x7FFFFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"a message 0xFFFF long at 0", with(with(song, 0x2E, u16(1)), 0x36, u16(0xFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"speed 0", with(song, 0x32, {0}), plays},
+        {"tempo 0", with(song, 0x33, {0}), plays},
+        {"speed and tempo 0xFF", with(song, 0x32, {0xFF, 0xFF}), plays},
+        {"global volume 0xFF", with(song, 0x30, {0xFF}), plays},
+        {"the order of pattern 0xFE (a marker)", with(song, 0xC0, {0xFE}), plays},
+        {"the order of pattern 0x7F (missing)", with(song, 0xC0, {0x7F}), plays},
+        {"a sample header at 0xFFFFFFFF", with(song, it_tables_at, u32(0xFFFFFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"a sample header 3 bytes short of the end",
+         with(song, it_tables_at, u32(static_cast<uint32_t>(song.size() - 77))), FMOD_ERR_FILE_BAD},
+        {"a sample of 0 samples", with(song, s + 0x30, u32(0)), plays},
+        {"a sample of 1 sample", with(song, s + 0x30, u32(1)), plays},
+        {"a sample a few samples longer", with(song, s + 0x30, u32(4003)), FMOD_ERR_FILE_BAD},
+        {"a sample of 0x7FFFFFFF samples", with(song, s + 0x30, u32(0x7FFFFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"a sample of 0xFFFFFFFF samples", with(song, s + 0x30, u32(0xFFFFFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"sample data at 0xFFFFFFFF", with(song, s + 0x48, u32(0xFFFFFFFF)), FMOD_ERR_FILE_BAD},
+        {"a stereo sample", with_bits(song, s + 0x12, 0x04, 0x04), FMOD_ERR_FILE_BAD},
+        {"a compressed sample", with_bits(song, s + 0x12, 0x08, 0x08), plays},
+        {"a compressed sample of 0x7FFFFFFF samples",
+         with(with_bits(song, s + 0x12, 0x08, 0x08), s + 0x30, u32(0x7FFFFFFF)), FMOD_ERR_FILE_BAD},
+        {"ADPCM samples", with(song, s + 0x2E, {0xFF}), plays},
+        {"a loop of 0xFFFFFFFF to 0xFFFFFFFF",
+         with(with_bits(song, s + 0x12, 0x10, 0x10), s + 0x34,
+              joined(u32(0xFFFFFFFF), u32(0xFFFFFFFF))),
+         plays},
+        {"a sustain loop of 0x7FFFFFFF to 0",
+         with(with_bits(song, s + 0x12, 0x20, 0x20), s + 0x40, joined(u32(0x7FFFFFFF), u32(0))),
+         plays},
+        {"a rate of 0 Hz", with(song, s + 0x3C, u32(0)), plays},
+        {"a rate of 0xFFFFFFFF Hz", with(song, s + 0x3C, u32(0xFFFFFFFF)), plays},
+        {"a pattern at 0xFFFFFFFF", with(song, it_tables_at + 4, u32(0xFFFFFFFF)),
+         FMOD_ERR_FILE_BAD},
+        {"a pattern of 0xFFFF bytes", with(song, pattern_at, u16(0xFFFF)), FMOD_ERR_FILE_BAD},
+        {"a pattern a byte longer", with(song, pattern_at, u16(69)), plays},
+        {"a pattern of 0 rows", with(song, pattern_at + 2, u16(0)), plays},
+        {"a pattern of 0xFFFF rows", with(song, pattern_at + 2, u16(0xFFFF)), plays},
+        {"a pattern of 0 bytes", with(song, pattern_at, u16(0)), plays},
+    };
+    std::array<int16_t, 2 * 1024> frames;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(song_error(c.bytes), c.error);
+        int error = 0;
+        openmpt_module *module = open_module(c.bytes, &error);
+        EXPECT_EQ(module ? plays : error, c.error);
+        if (module) {
+            for (int i = 0; i < 8; ++i)
+                render_song(module, frames.data(), 1024);
+            openmpt_module_destroy(module);
+        }
+    }
 }
