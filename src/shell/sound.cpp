@@ -36,6 +36,7 @@ int channel_count = 0; // the software channels in use; 0 until the library star
 int sfx_volume = max_volume;
 FMUSIC_MODULE *playing_song = nullptr;                 // one song plays at a time
 std::array<int16_t, 2 * mix_chunk_frames> song_frames; // the song's piece of the mix
+Limiter limiter;
 uint64_t frames_mixed = 0;
 
 // Main thread only.
@@ -56,8 +57,8 @@ void mix_locked(int16_t *out, int frames) {
             song = song_frames.data();
             song_volume = playing_song->volume;
         }
-        mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, out + 2 * start,
-                   count);
+        mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, &limiter,
+                   out + 2 * start, count);
     }
     frames_mixed += static_cast<uint64_t>(frames);
 }
@@ -104,6 +105,7 @@ void start_channels(int channels) {
     std::lock_guard<std::mutex> hold(mix_lock);
     voices.fill(Voice{});
     generations.fill(0);
+    limiter = Limiter{};
     channel_count = channels;
     frames_mixed = 0;
     running = true;
@@ -298,6 +300,7 @@ void sound_close() {
     close_device();
     std::lock_guard<std::mutex> hold(mix_lock);
     voices.fill(Voice{});
+    limiter = Limiter{};
     channel_count = 0;
     sfx_volume = max_volume;
     playing_song = nullptr;
