@@ -12,7 +12,7 @@ ZODI_PACKAGES=(
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils
-    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev ccache
 )
 
