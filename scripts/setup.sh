@@ -11,9 +11,10 @@ ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3
     liballegro4-dev libsdl2-dev libx11-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
-    twolame espeak-ng sox fonts-ocr-a fonts-bebas-neue
+    twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils man-db appstream
+    pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev ccache
 )
 

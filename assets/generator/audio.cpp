@@ -125,6 +125,18 @@ Wave speak(const WorkFolder &work, const std::string &name, const std::string &v
     return read_wav(shaped);
 }
 
+Wave speak_flite(const WorkFolder &work, const std::string &name, const std::string &voice,
+                 double stretch, const std::string &text, const std::string &sox_effects) {
+    std::string raw = work.path(name + "-voice.wav"), shaped = work.path(name + "-shaped.wav");
+    char stretch_text[32];
+    std::snprintf(stretch_text, sizeof stretch_text, "%.3f", stretch);
+    run_tool("flite -voice " + voice + " --setf duration_stretch=" + stretch_text + " -t " +
+             shell_quoted(text) + " -o " + shell_quoted(raw));
+    run_tool("sox -R -V1 " + shell_quoted(raw) + " -r 44100 -c 1 -b 16 " + shell_quoted(shaped) +
+             " " + sox_effects);
+    return read_wav(shaped);
+}
+
 Wave sox_process(const WorkFolder &work, const std::string &name, const Wave &wave,
                  const std::string &sox_effects) {
     std::string in = work.path(name + "-in.wav"), out = work.path(name + "-out.wav");

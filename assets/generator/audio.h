@@ -1,7 +1,7 @@
 #pragma once
 
 // Sound building blocks: mono float waves at 44.1 kHz, a few oscillators and filters, WAV
-// files for the command-line tools (espeak-ng, sox, twolame) and the MPEG layer II encoding.
+// files for the command-line tools (flite, espeak-ng, sox, twolame) and the MPEG layer II encoding.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +36,10 @@ Wave read_wav(const std::string &path, int *rate = nullptr);
 // Speech from espeak-ng, shaped by the sox effects given, at 44.1 kHz.
 Wave speak(const WorkFolder &work, const std::string &name, const std::string &voice, int speed,
            int pitch, const std::string &text, const std::string &sox_effects);
+// Speech from flite (`voice` such as "rms"), shaped by the sox effects given, at 44.1 kHz.
+// `stretch` scales the length of every sound: 1 is the voice's own pace, below 1 faster.
+Wave speak_flite(const WorkFolder &work, const std::string &name, const std::string &voice,
+                 double stretch, const std::string &text, const std::string &sox_effects);
 // Runs sox effects over a wave.
 Wave sox_process(const WorkFolder &work, const std::string &name, const Wave &wave,
                  const std::string &sox_effects);

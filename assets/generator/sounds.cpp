@@ -46,14 +46,18 @@ Wave squelch(Rng &rng, double length) {
 Wave radio_call(const WorkFolder &work, const std::string &name, const std::string &text,
                 uint64_t seed) {
     Rng rng(seed);
-    const std::string radio = "highpass 320 lowpass 3200 overdrive 6 compand 0.01,0.15 "
-                              "-70,-70,-40,-16,-10,-6,0,-3 -3 pad 0 0.2 reverb 12 50 20 norm -2";
-    Wave voice = speak(work, name, "en-us+m7", 150, 34, text, radio);
+    // A handset's narrow band and a little grit; no more, so every word stays clear.
+    // The grit has no even harmonics (colour 0), so it adds no offset that would click.
+    const std::string radio = "highpass 300 overdrive 4 0 lowpass 3400 compand 0.01,0.15 "
+                              "-70,-70,-40,-16,-10,-6,0,-3 -4 pad 0 0.2 reverb 8 50 15 norm -2";
+    Wave voice = speak_flite(work, name, "rms", 1.0, text, radio);
+    // The squelch stays short, soft and apart from the words, so it never masks one.
     Wave call;
-    mix_into(call, squelch(rng, 0.12), 0, 0.6f);
-    mix_into(call, voice, seconds(0.1));
-    mix_into(call, squelch(rng, 0.1), static_cast<int>(call.size()), 0.5f);
-    normalize(call, 0.9f);
+    mix_into(call, squelch(rng, 0.08), 0, 0.35f);
+    mix_into(call, voice, seconds(0.12));
+    mix_into(call, squelch(rng, 0.07), static_cast<int>(call.size()), 0.3f);
+    // A little under the other one-shots: a radio call is loud enough well below full scale.
+    normalize(call, 0.7f);
     return call;
 }
 
@@ -111,14 +115,16 @@ Wave news_report(const WorkFolder &work) {
             static_cast<float>(0.6 * std::sin(two_pi * (70 * t - 20 * t * t)) * std::exp(-t * 6));
     }
     mix_into(wave, thump, seconds(0.36));
-    const std::string studio = "highpass 90 lowpass 8000 equalizer 3000 1q +3 "
-                               "compand 0.01,0.2 -70,-70,-40,-18,-10,-7,0,-4 -4 "
-                               "pad 0 0.3 reverb 15 40 25 norm -2";
-    Wave voice = speak(work, "news", "en-us+f3", 175, 44,
-                       "Good evening. This is City News 24. Strange lights have been seen "
-                       "over the city tonight. Witnesses report flying saucers above the "
-                       "skyline. Police urge everyone to stay indoors.",
-                       studio);
+    // The anchor: a man at a studio microphone, close and a little bright, in a small dry room.
+    // A touch quicker than the voice's own pace, so the report ends before the picture does.
+    const std::string studio = "highpass 90 equalizer 3000 1q +3 "
+                               "compand 0.01,0.2 -70,-70,-40,-18,-10,-7,0,-4 -5 "
+                               "pad 0 0.3 reverb 10 40 20 norm -2";
+    Wave voice = speak_flite(work, "news", "rms", 0.9,
+                             "Good evening. This is City News 24. Strange lights have been seen "
+                             "over the city tonight. Witnesses report flying saucers above the "
+                             "skyline. Police urge everyone to stay indoors.",
+                             studio);
     mix_into(wave, voice, seconds(1.25), 0.95f);
     normalize(wave, 0.9f);
     return wave;

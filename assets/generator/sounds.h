@@ -1,6 +1,7 @@
 #pragma once
 
-// The game's eight MP2 sounds: voices from espeak-ng shaped with sox, effects synthesized.
+// The game's eight MP2 sounds: voices from flite (the alien's from espeak-ng)
+// shaped with sox, effects synthesized.
 
 #include <cstdint>
 #include <string>

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -53,26 +55,59 @@ bool any_voice_playing(const Voice *voices, int voice_count) {
     return false;
 }
 
-int16_t clip(int32_t value) {
-    return static_cast<int16_t>(std::clamp<int32_t>(value, INT16_MIN, INT16_MAX));
+// Release of the limiter: the share of its gain reduction that goes in each frame, a time
+// constant of 80 ms. The reduction is kept rather than the gain, so that it shrinks in float
+// all the way to the snap, below which it is none: a quiet mix then passes exactly as it was.
+const float limiter_release_keep = std::exp(-1.0f / (0.08f * output_rate));
+constexpr float limiter_snap = 1e-5f;
+
+// Writes a piece of the mix (interleaved stereo sums) to `out` through the limiter: as it is
+// while every sum stays within limiter_ceiling and no reduction is left; otherwise scaled, the
+// gain falling at once to what keeps the frame within the ceiling and recovering slowly.
+template <typename Sum> void limit(const Sum *mixed, int frames, Limiter *limiter, int16_t *out) {
+    int32_t peak = 0;
+    for (int i = 0; i < 2 * frames; ++i)
+        peak = std::max(peak, std::abs(static_cast<int32_t>(mixed[i])));
+    if (limiter->reduction == 0.0f && peak <= limiter_ceiling) {
+        for (int i = 0; i < 2 * frames; ++i)
+            out[i] = static_cast<int16_t>(mixed[i]);
+        return;
+    }
+    float reduction = limiter->reduction;
+    for (int f = 0; f < frames; ++f) {
+        const float left = static_cast<float>(mixed[2 * f]);
+        const float right = static_cast<float>(mixed[2 * f + 1]);
+        const float loudest = std::max(std::abs(left), std::abs(right));
+        if (loudest * (1.0f - reduction) > limiter_ceiling)
+            reduction = 1.0f - limiter_ceiling / loudest;
+        const float gain = 1.0f - reduction;
+        out[2 * f] = static_cast<int16_t>(std::lrint(left * gain));
+        out[2 * f + 1] = static_cast<int16_t>(std::lrint(right * gain));
+        reduction *= limiter_release_keep;
+        if (reduction < limiter_snap)
+            reduction = 0.0f;
+    }
+    limiter->reduction = reduction;
 }
 
 } // namespace
 
 void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *song,
-                int song_volume, int16_t *out, int frame_count) {
+                int song_volume, Limiter *limiter, int16_t *out, int frame_count) {
     // 64 voices at full scale times 255 plus a song stays far inside 32 bits.
     static_assert(int64_t{max_channels + 1} * 32768 * max_volume < INT32_MAX);
     for (int start = 0; start < frame_count; start += mix_chunk_frames) {
         const int frames = std::min(mix_chunk_frames, frame_count - start);
         int16_t *to = out + 2 * start;
         // Between sounds, with the song at full volume or none, the output is the song as it
-        // is (or silence): nothing to add up or scale.
+        // is, through the limiter (or silence): nothing to add up or scale.
         if (!any_voice_playing(voices, voice_count) && (!song || song_volume == max_volume)) {
-            if (song)
-                std::copy_n(song + 2 * start, 2 * frames, to);
-            else
+            if (song) {
+                limit(song + 2 * start, frames, limiter, to);
+            } else {
                 std::fill_n(to, 2 * frames, int16_t{0});
+                limiter->reduction = 0.0f; // nothing to recover from in silence
+            }
             continue;
         }
         std::array<int32_t, 2 * mix_chunk_frames> sums{};
@@ -86,17 +121,15 @@ void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *s
         if (song && full_volumes) {
             const int16_t *from = song + 2 * start;
             for (int i = 0; i < 2 * frames; ++i)
-                to[i] = clip(sums[i] + from[i]);
+                sums[i] += from[i];
         } else if (song) {
             const int16_t *from = song + 2 * start;
             for (int i = 0; i < 2 * frames; ++i)
-                to[i] = clip((sums[i] * sfx_volume + from[i] * song_volume) / max_volume);
-        } else if (sfx_volume == max_volume) {
+                sums[i] = (sums[i] * sfx_volume + from[i] * song_volume) / max_volume;
+        } else if (sfx_volume != max_volume) {
             for (int i = 0; i < 2 * frames; ++i)
-                to[i] = clip(sums[i]);
-        } else {
-            for (int i = 0; i < 2 * frames; ++i)
-                to[i] = clip(sums[i] * sfx_volume / max_volume);
+                sums[i] = sums[i] * sfx_volume / max_volume;
         }
+        limit(sums.data(), frames, limiter, to);
     }
 }

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -36,11 +39,22 @@ int channel_count = 0; // the software channels in use; 0 until the library star
 int sfx_volume = max_volume;
 FMUSIC_MODULE *playing_song = nullptr;                 // one song plays at a time
 std::array<int16_t, 2 * mix_chunk_frames> song_frames; // the song's piece of the mix
+Limiter limiter;
 uint64_t frames_mixed = 0;
+
+// How often the output keeper looks at the device, and how often it tries to open a lost one.
+constexpr std::chrono::milliseconds keeper_poll{50};
+constexpr std::chrono::milliseconds reopen_interval{1000};
+
+// The output: the main thread's until FSOUND_Init starts the keeper, the keeper's from then on,
+// the main thread's again once close_device has stopped the keeper.
+SDL_AudioDeviceID device = 0; // 0: no device (not started, capturing, or lost)
+std::thread *keeper = nullptr;
+std::atomic<bool> keeper_stop{false};
 
 // Main thread only.
 std::array<int, max_channels> generations; // sounds started by each slot
-SDL_AudioDeviceID device = 0;              // 0: no device (not started, or capturing)
+bool audio_started = false;                // SDL's audio is ours to quit
 bool running = false;
 bool exit_hook_entered = false;
 int last_error = FMOD_ERR_NONE;
@@ -56,8 +70,8 @@ void mix_locked(int16_t *out, int frames) {
             song = song_frames.data();
             song_volume = playing_song->volume;
         }
-        mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, out + 2 * start,
-                   count);
+        mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, &limiter,
+                   out + 2 * start, count);
     }
     frames_mixed += static_cast<uint64_t>(frames);
 }
@@ -68,13 +82,78 @@ void audio_callback(void *, Uint8 *stream, int length) {
                length / (2 * static_cast<int>(sizeof(int16_t))));
 }
 
+// The default output, stereo S16 at output_rate, paused. 0 when none can be opened.
+SDL_AudioDeviceID open_output() {
+    SDL_AudioSpec wanted{};
+    wanted.freq = output_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = device_buffer_frames;
+    wanted.callback = audio_callback;
+    // No changes allowed: SDL converts to whatever the hardware takes.
+    return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+}
+
+// Mixes `frames` frames to nowhere: what plays moves on as if it were heard.
+void mix_silently(uint64_t frames) {
+    std::array<int16_t, 2 * mix_chunk_frames> unheard;
+    while (frames > 0) {
+        const int count = static_cast<int>(std::min<uint64_t>(frames, mix_chunk_frames));
+        std::lock_guard<std::mutex> hold(mix_lock);
+        mix_locked(unheard.data(), count);
+        frames -= static_cast<uint64_t>(count);
+    }
+}
+
+// The output keeper's thread. When the device goes away (unplugged, or the sound server
+// stopped), SDL stops calling the mix: the keeper closes the device, keeps the sounds and the
+// song moving at the pace of the clock, and opens the output again as soon as it can, so that
+// the sound comes back where it would be.
+void keep_output() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lost_at, last_try;
+    uint64_t mixed_since_lost = 0;
+    while (!keeper_stop.load()) {
+        std::this_thread::sleep_for(keeper_poll);
+        const Clock::time_point now = Clock::now();
+        if (device != 0) {
+            if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
+                continue;
+            SDL_CloseAudioDevice(device);
+            device = 0;
+            lost_at = last_try = now;
+            mixed_since_lost = 0;
+        }
+        const auto silent = std::chrono::duration_cast<std::chrono::microseconds>(now - lost_at);
+        const uint64_t due = static_cast<uint64_t>(silent.count()) * output_rate / 1000000;
+        mix_silently(due - mixed_since_lost);
+        mixed_since_lost = due;
+        if (now - last_try >= reopen_interval) {
+            last_try = now;
+            device = open_output();
+            if (device != 0)
+                SDL_PauseAudioDevice(device, 0);
+        }
+    }
+}
+
 void close_device() {
-    if (device == 0)
-        return;
-    // Returns once the audio thread has stopped for good.
-    SDL_CloseAudioDevice(device);
-    device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (keeper) {
+        keeper_stop.store(true);
+        keeper->join();
+        delete keeper;
+        keeper = nullptr;
+    }
+    if (device != 0) {
+        // Returns once the audio thread has stopped for good.
+        SDL_CloseAudioDevice(device);
+        device = 0;
+    }
+    // Also when the device was lost and could not be opened again.
+    if (audio_started) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_started = false;
+    }
 }
 
 // The game never closes the library; at exit the device stops before anything goes away.
@@ -104,6 +183,7 @@ void start_channels(int channels) {
     std::lock_guard<std::mutex> hold(mix_lock);
     voices.fill(Voice{});
     generations.fill(0);
+    limiter = Limiter{};
     channel_count = channels;
     frames_mixed = 0;
     running = true;
@@ -123,24 +203,20 @@ int FSOUND_Init(int rate, int channels, unsigned) {
         return 0;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return fail(FMOD_ERR_INIT);
-    SDL_AudioSpec wanted{};
-    wanted.freq = output_rate;
-    wanted.format = AUDIO_S16SYS;
-    wanted.channels = 2;
-    wanted.samples = device_buffer_frames;
-    wanted.callback = audio_callback;
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    device = open_output();
     if (device == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fail(FMOD_ERR_INIT);
     }
+    audio_started = true;
     if (!exit_hook_entered) {
         std::atexit(close_device_at_exit);
         exit_hook_entered = true;
     }
     start_channels(channels);
     SDL_PauseAudioDevice(device, 0);
+    keeper_stop.store(false);
+    keeper = new std::thread(keep_output);
     return 1;
 }
 
@@ -298,6 +374,7 @@ void sound_close() {
     close_device();
     std::lock_guard<std::mutex> hold(mix_lock);
     voices.fill(Voice{});
+    limiter = Limiter{};
     channel_count = 0;
     sfx_volume = max_volume;
     playing_song = nullptr;

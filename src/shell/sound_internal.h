@@ -42,11 +42,23 @@ struct Voice {
     size_t position = 0;                   // next frame of the sample to play
 };
 
+// Largest output value of the mix, about -0.45 dB: room for several loud sounds and the song
+// at once without a clipped sample, and for a sound server's resampling of the result.
+constexpr int32_t limiter_ceiling = 31130;
+
+// The limiter on the mix's output, carried from one mix to the next: how far below 1 the gain
+// of the mix is now, [0, 1). 0 while nothing has gone over limiter_ceiling lately.
+struct Limiter {
+    float reduction = 0.0f;
+};
+
 // The mix: adds the voices scaled by sfx_volume and the song's frames (interleaved stereo, or
-// null) scaled by song_volume, and writes S16 stereo to `out`, clipped at full scale. Voices
-// move on; a one-shot voice that reaches its end is freed, a looping one starts over.
+// null) scaled by song_volume, and writes S16 stereo to `out` through `limiter`: a mix within
+// limiter_ceiling passes unchanged, a louder one is turned down as a whole (every sound keeps
+// its level against the others) so that no output value goes beyond the ceiling. Voices move
+// on; a one-shot voice that reaches its end is freed, a looping one starts over.
 void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *song,
-                int song_volume, int16_t *out, int frame_count);
+                int song_volume, Limiter *limiter, int16_t *out, int frame_count);
 
 // Decodes MPEG audio (layers I to III) held in memory into a sample at output_rate, with the
 // FSOUND_Sample_Load mode bits. Only a whole file loads: null, with the FSOUND error code in
@@ -74,5 +86,6 @@ void sound_capture(int16_t *out, int frames);
 // Stops every sound and the song and closes the device or the capture, so that a test can
 // start the library again. The game never closes it.
 void sound_close();
-// Frames mixed since the library started, by the device or by sound_capture.
+// Frames mixed since the library started, by the device or by sound_capture, and to nowhere
+// while the device was lost.
 uint64_t sound_frames_mixed();

@@ -6,11 +6,15 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,6 +122,125 @@ TEST_F(Sounds, LoopsAreWholeFramesAndJoinWithoutAClick) {
         for (size_t i = 0; i < 32; ++i)
             around += std::abs(d.samples[i]) + std::abs(d.samples[n - 1 - i]);
         EXPECT_LT(around / 64, 0.01 * full_scale);
+    }
+}
+
+TEST_F(Sounds, NoSoundReachesFullScale) {
+    for (const ExpectedSound &want : sounds) {
+        SCOPED_TRACE(want.name);
+        Decoded d = decode(want.name);
+        ASSERT_FALSE(d.samples.empty());
+        int peak = 0;
+        for (short s : d.samples)
+            peak = std::max(peak, std::abs(static_cast<int>(s)));
+        // Some room below full scale: a decoded peak there is a clipped one.
+        EXPECT_LT(peak, 0.97 * full_scale);
+    }
+}
+
+namespace {
+struct SpokenSound {
+    const char *name;
+    const char *words; // what is said, in lower-case words, numbers spelled out
+};
+const SpokenSound spoken[] = {
+    {"news.mp2", "good evening this is city news twenty four strange lights have been seen over "
+                 "the city tonight witnesses report flying saucers above the skyline police urge "
+                 "everyone to stay indoors"},
+    {"60s.mp2", "sixty seconds"},
+    {"10secs.mp2", "ten seconds left"},
+};
+// Share of the words a speech recogniser must find, in order: a stand-in for a listener who
+// does not know the text, kept modest because the recogniser errs on clear speech too.
+constexpr double min_words_recognised = 0.6;
+
+std::vector<std::string> words_of(const std::string &text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+// How many words of `said` appear in `heard` in the same order (longest common subsequence).
+size_t words_in_order(const std::vector<std::string> &said, const std::vector<std::string> &heard) {
+    std::vector<std::vector<size_t>> best(said.size() + 1,
+                                          std::vector<size_t>(heard.size() + 1, 0));
+    for (size_t i = 0; i < said.size(); ++i)
+        for (size_t j = 0; j < heard.size(); ++j)
+            best[i + 1][j + 1] =
+                said[i] == heard[j] ? best[i][j] + 1 : std::max(best[i][j + 1], best[i + 1][j]);
+    return best[said.size()][heard.size()];
+}
+
+// Writes 16-bit mono samples at `rate` as a WAV file.
+void write_wav(const std::string &path, const std::vector<short> &samples, int sample_rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const uint32_t data_size = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    put(36 + data_size, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(static_cast<uint32_t>(sample_rate), 4);
+    put(static_cast<uint32_t>(sample_rate * 2), 4);
+    put(2, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(data_size, 4);
+    out.write(reinterpret_cast<const char *>(samples.data()), data_size);
+}
+
+// What pocketsphinx hears in a decoded sound (resampled by sox to its model's 16 kHz).
+std::string recognise(const Decoded &sound, const std::string &stem) {
+    const std::string wav = stem + ".wav", narrow = stem + "-16k.wav";
+    write_wav(wav, sound.samples, static_cast<int>(sound.rate));
+    std::string heard;
+    if (std::system(("sox '" + wav + "' -r 16000 '" + narrow + "'").c_str()) == 0) {
+        FILE *pipe =
+            popen(("pocketsphinx_continuous -infile '" + narrow + "' 2>/dev/null").c_str(), "r");
+        if (pipe != nullptr) {
+            char line[4096];
+            while (std::fgets(line, sizeof line, pipe) != nullptr)
+                heard += std::string(line) + " ";
+            pclose(pipe);
+        }
+    }
+    std::remove(wav.c_str());
+    std::remove(narrow.c_str());
+    return heard;
+}
+} // namespace
+
+TEST_F(Sounds, VoicesAreAudibleAndASpeechRecogniserFindsMostOfTheirWords) {
+    for (const SpokenSound &voice : spoken) {
+        SCOPED_TRACE(voice.name);
+        Decoded d = decode(voice.name);
+        ASSERT_FALSE(d.samples.empty());
+        // Not silent: the words carry some loudness, not only a peak.
+        double sum = 0;
+        for (short s : d.samples)
+            sum += static_cast<double>(s) * s;
+        EXPECT_GT(std::sqrt(sum / d.samples.size()), 0.04 * full_scale);
+
+        const std::vector<std::string> said = words_of(voice.words);
+        const std::string heard =
+            recognise(d, (std::filesystem::temp_directory_path() /
+                          ("zodi-voice-" + std::to_string(getpid()) + "-" + voice.name))
+                             .string());
+        const size_t found = words_in_order(said, words_of(heard));
+        EXPECT_GE(found, min_words_recognised * said.size()) << "heard: " << heard;
     }
 }
 

@@ -51,8 +51,13 @@ class Player(unittest.TestCase):
         session.move(*screens.OUTSIDE_CAPTIONS)
         session.wait_for_screen("menu-after-game-%d" % game, screens.is_menu, timeout=8)
         self.assertFadesOut(session, fade_start, "game music at the end")
-        print("game %d: bursts %d, combo notices seen %d, looks %d" %
-              (game, gamer.bursts, gamer.combos_seen, gamer.shots))
+        # The beam, the hits, the warning and the song together never clip.
+        game_end = session.audio_position()
+        full_scale = session.audio_full_scale(audio_at_start, game_end)
+        print("game %d: bursts %d, combo notices seen %d, looks %d, samples %d, at full scale %d" %
+              (game, gamer.bursts, gamer.combos_seen, gamer.shots,
+               (game_end - audio_at_start) // 2, full_scale))
+        self.assertEqual(full_scale, 0, "samples of the game at full scale")
         return gamer
 
     def test_intro_menu_whole_game_credits_intro_and_exit(self):

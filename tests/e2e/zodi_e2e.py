@@ -385,6 +385,15 @@ class Session:
             return 0.0
         return math.sqrt(sum(s * s for s in samples) / len(samples))
 
+    def audio_full_scale(self, start, end):
+        """How many samples written between two positions sit at full scale (either end)."""
+        with open(self.audio_file, "rb") as f:
+            f.seek(start)
+            data = f.read(max(0, end - start))
+        samples = array.array("h")
+        samples.frombytes(data[: len(data) // 2 * 2])
+        return samples.count(32767) + samples.count(-32768)
+
     def audio_levels(self, start, end, window_seconds=0.1):
         """The RMS of successive windows between two positions."""
         step = int(AUDIO_RATE * window_seconds) * AUDIO_FRAME_BYTES

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// Mixes `frames` frames of the voices (and the song, if any) into a fresh buffer.
+// Mixes `frames` frames of the voices (and the song, if any) into a fresh buffer, through a
+// fresh limiter unless one is given.
 std::vector<int16_t> mix(std::vector<Voice> &voices, int frames, int sfx_volume = max_volume,
-                         const std::vector<int16_t> *song = nullptr, int song_volume = max_volume) {
+                         const std::vector<int16_t> *song = nullptr, int song_volume = max_volume,
+                         Limiter *limiter = nullptr) {
     std::vector<int16_t> out(2 * static_cast<size_t>(frames), int16_t{-1});
+    Limiter fresh;
     mix_voices(voices.data(), static_cast<int>(voices.size()), sfx_volume,
-               song ? song->data() : nullptr, song_volume, out.data(), frames);
+               song ? song->data() : nullptr, song_volume, limiter ? limiter : &fresh, out.data(),
+               frames);
     return out;
 }
 
@@ -57,32 +64,151 @@ TEST(SoundMixer, ScalesEffectsAndSongByTheirOwnVolumes) {
     }
 }
 
-TEST(SoundMixer, ClipsSumsBeyondFullScaleInsteadOfWrapping) {
+namespace {
+// A sine of `amplitude` with `period` frames per cycle, `frames` long.
+std::vector<int16_t> sine(double amplitude, double period, size_t frames) {
+    std::vector<int16_t> wave(frames);
+    for (size_t i = 0; i < frames; ++i)
+        wave[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(6.283185307 * i / period)));
+    return wave;
+}
+
+// The same sine on both sides of a stereo song.
+std::vector<int16_t> stereo(const std::vector<int16_t> &mono) {
+    std::vector<int16_t> both;
+    for (int16_t value : mono) {
+        both.push_back(value);
+        both.push_back(value);
+    }
+    return both;
+}
+} // namespace
+
+// However many loud sounds overlap, with the song under them, the output stays below full scale
+// and never wraps to the other sign; the limiter turns the mix down, not off.
+TEST(SoundMixer, LoudOverlapsNeverReachFullScale) {
     struct Case {
-        int16_t voice_value;
+        const char *what;
         int voice_count;
-        int16_t song;
-        int16_t expected;
+        double voice_amplitude; // constant when voice_period is 0
+        double voice_period;    // frames; each further voice a little longer
+        double song_amplitude;
+        double song_period;
     };
     const Case cases[] = {
-        {30000, 2, 0, 32767},
-        {-30000, 2, 0, -32768},
-        {32767, 0, 32767, 32767},
-        {32767, 1, 32767, 32767},
-        {-32768, 1, -32768, -32768},
-        {-32768, 64, -32768, -32768}, // every channel and the song at the bottom
-        {32767, 64, 32767, 32767},
-        {20000, 1, 12767, 32767}, // exactly full scale still fits
-        {-20000, 1, -12768, -32768},
+        {"32 channels and the song at the top", 32, 32767, 0, 32767, 0},
+        {"32 channels and the song at the bottom", 32, -32768, 0, -32768, 0},
+        {"every channel and the song at the bottom", max_channels, -32768, 0, -32768, 0},
+        {"32 full-scale tones over a full-scale song", 32, 32767, 50, 32767, 441},
+        {"two loud tones, no song", 2, 30000, 100, 0, 0},
+        {"a sound and the song that just reach full scale", 1, 20000, 0, 12767, 0},
+        {"a sound and a quiet song", 1, 29000, 80, 6000, 300},
     };
     for (const Case &c : cases) {
-        FSOUND_SAMPLE sample = constant_sample(c.voice_value, 16, false);
-        std::vector<Voice> voices(c.voice_count, Voice{&sample, 0});
-        const std::vector<int16_t> song(32, c.song);
-        const std::vector<int16_t> out = mix(voices, 16, max_volume, &song, max_volume);
-        for (int16_t value : out)
-            ASSERT_EQ(value, c.expected)
-                << c.voice_count << " x " << c.voice_value << " + " << c.song;
+        SCOPED_TRACE(c.what);
+        constexpr int frames_per_call = 1000, calls = 12;
+        constexpr size_t length = size_t{frames_per_call} * calls;
+        std::vector<FSOUND_SAMPLE> samples(c.voice_count);
+        std::vector<Voice> voices;
+        for (int v = 0; v < c.voice_count; ++v) {
+            samples[v].data =
+                c.voice_period == 0
+                    ? std::vector<int16_t>(length, static_cast<int16_t>(c.voice_amplitude))
+                    : sine(c.voice_amplitude, c.voice_period + 3 * v, length);
+            voices.push_back(Voice{&samples[v], 0});
+        }
+        const std::vector<int16_t> song =
+            stereo(c.song_period == 0
+                       ? std::vector<int16_t>(length, static_cast<int16_t>(c.song_amplitude))
+                       : sine(c.song_amplitude, c.song_period, length));
+        Limiter limiter;
+        int peak = 0;
+        for (int call = 0; call < calls; ++call) {
+            const std::vector<int16_t> piece(song.begin() + 2 * frames_per_call * call,
+                                             song.begin() + 2 * frames_per_call * (call + 1));
+            const std::vector<int16_t> out =
+                mix(voices, frames_per_call, max_volume, &piece, max_volume, &limiter);
+            for (int f = 0; f < frames_per_call; ++f) {
+                const size_t at = size_t{frames_per_call} * call + f;
+                long sum = piece[2 * f];
+                for (const FSOUND_SAMPLE &sample : samples)
+                    sum += sample.data[at];
+                for (int side = 0; side < 2; ++side) {
+                    const int value = out[2 * f + side];
+                    ASSERT_LT(std::abs(value), 32767) << "frame " << at;
+                    ASSERT_LE(std::abs(value), limiter_ceiling) << "frame " << at;
+                    ASSERT_GE(value * sum, 0) << "frame " << at << ": wrapped";
+                    peak = std::max(peak, std::abs(value));
+                }
+            }
+        }
+        EXPECT_GE(peak, 0.9 * limiter_ceiling);
+    }
+}
+
+// The limiter turns the whole mix down at once: a sound twice as loud on the left as on the
+// right stays so.
+TEST(SoundMixer, LimitingKeepsTheLevelsOfTheSoundsToEachOther) {
+    FSOUND_SAMPLE loud;
+    loud.channels = 2;
+    for (int16_t value : sine(30000, 90, 4000)) {
+        loud.data.push_back(value);
+        loud.data.push_back(static_cast<int16_t>(value / 2));
+    }
+    std::vector<Voice> voices{Voice{&loud, 0}, Voice{&loud, 0}};
+    const std::vector<int16_t> out = mix(voices, 4000);
+    int left_peak = 0;
+    for (size_t f = 0; f < 4000; ++f) {
+        left_peak = std::max(left_peak, std::abs(static_cast<int>(out[2 * f])));
+        ASSERT_NEAR(out[2 * f], 2 * out[2 * f + 1], 2) << "frame " << f;
+    }
+    EXPECT_GT(left_peak, 30000);
+}
+
+// A sound or a song that stays within the ceiling comes out exactly as it went in, also after
+// the limiter has worked on something loud and has had time to recover.
+TEST(SoundMixer, AMixWithinTheCeilingPassesUnchanged) {
+    struct Case {
+        const char *what;
+        std::vector<int16_t> voice; // mono; empty: none
+        std::vector<int16_t> song;  // mono, played on both sides; empty: none
+        bool after_loud;            // a second of something loud first, then a second of quiet
+    };
+    std::vector<int16_t> square(3000);
+    for (size_t i = 0; i < square.size(); ++i)
+        square[i] = static_cast<int16_t>((i / 37) % 2 ? limiter_ceiling : -limiter_ceiling);
+    const Case cases[] = {
+        {"a sound at 0.9 of full scale", sine(29491, 100, 3000), {}, false},
+        {"a square wave at the ceiling", square, {}, false},
+        {"the song alone", {}, sine(30000, 441, 3000), false},
+        {"a sound over the song", sine(20000, 60, 3000), sine(11000, 441, 3000), false},
+        {"a sound after a loud overlap", sine(29491, 100, 3000), {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Limiter limiter;
+        if (c.after_loud) {
+            FSOUND_SAMPLE loud;
+            loud.data = sine(32767, 77, output_rate);
+            std::vector<Voice> overlap(8, Voice{&loud, 0});
+            mix(overlap, output_rate, max_volume, nullptr, max_volume, &limiter);
+            ASSERT_GT(limiter.reduction, 0.5f);
+            const std::vector<int16_t> quiet = stereo(sine(1000, 441, output_rate));
+            std::vector<Voice> none(1);
+            mix(none, output_rate, max_volume, &quiet, max_volume, &limiter);
+        }
+        FSOUND_SAMPLE sample;
+        sample.data = c.voice;
+        std::vector<Voice> voices{Voice{c.voice.empty() ? nullptr : &sample, 0}};
+        const std::vector<int16_t> song = stereo(c.song);
+        const std::vector<int16_t> out =
+            mix(voices, 3000, max_volume, c.song.empty() ? nullptr : &song, max_volume, &limiter);
+        for (size_t f = 0; f < 3000; ++f) {
+            const int expected =
+                (c.voice.empty() ? 0 : c.voice[f]) + (c.song.empty() ? 0 : c.song[f]);
+            ASSERT_EQ(out[2 * f], expected) << "frame " << f;
+            ASSERT_EQ(out[2 * f + 1], expected) << "frame " << f;
+        }
     }
 }
 
@@ -167,7 +293,8 @@ TEST(SoundMixer, BetweenSoundsTheSongComesThroughAtItsOwnVolume) {
         int scale_num; // expected value = song value * scale_num / 255
     };
     const Case cases[] = {{255, 255, 255}, {0, 255, 255}, {255, 51, 51}, {17, 0, 0}};
-    const std::vector<int16_t> song = {-32768, 32767, 1000, -1000, 7, -7, 0, 12345};
+    const std::vector<int16_t> song = {
+        -limiter_ceiling, limiter_ceiling, 1000, -1000, 7, -7, 0, 12345};
     for (const Case &c : cases) {
         std::vector<Voice> voices(32);
         const std::vector<int16_t> out = mix(voices, 4, c.sfx_volume, &song, c.song_volume);

@@ -1,0 +1,126 @@
+"""The sound server goes away in the middle of a game and comes back: the game plays on in
+silence, and its sound returns a few seconds after the server does. The server is a private
+PulseAudio with a null sink, heard through its monitor with parec."""
+
+import array
+import math
+import os
+import subprocess
+import time
+import unittest
+
+import screens
+from test_game import start_game
+from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Session
+
+AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
+SINK = "zodi"
+# Sound must be back this long after the server is; the game tries about once a second.
+COMES_BACK_WITHIN = 5
+
+
+class SoundServer:
+    """A PulseAudio server of our own, on a socket in `folder`, with one null sink."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+        self.env = dict(os.environ)
+        # Its state, cookie and runtime files stay in the folder; no session bus is needed.
+        self.env.update({"HOME": folder, "XDG_RUNTIME_DIR": folder,
+                         "PULSE_RUNTIME_PATH": os.path.join(folder, "runtime"),
+                         "PULSE_STATE_PATH": os.path.join(folder, "state"),
+                         "PULSE_SERVER": "unix:" + self.socket})
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.server = None
+        self.recorder = None
+        self.recordings = 0
+
+    def start(self):
+        self.server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit", "--log-target=file:" + os.path.join(self.folder, "server.log"),
+             "-L", "module-null-sink sink_name=%s rate=%d" % (SINK, AUDIO_RATE),
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 15
+        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if self.server.poll() is not None or time.time() > deadline:
+                raise AssertionError("the sound server did not start")
+            time.sleep(0.2)
+
+    def record(self):
+        """Starts recording what the sink plays into a new file; returns its path."""
+        self.recordings += 1
+        path = os.path.join(self.folder, "heard-%d.raw" % self.recordings)
+        with open(path, "wb") as out:
+            self.recorder = subprocess.Popen(
+                ["parec", "-d", SINK + ".monitor", "--format=s16le", "--channels=2",
+                 "--rate=%d" % AUDIO_RATE, "--latency-msec=50"],
+                env=self.env, stdout=out, stderr=subprocess.DEVNULL)
+        return path
+
+    def stop(self):
+        for process in (self.recorder, self.server):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.recorder = self.server = None
+
+
+def rms(path, seconds):
+    """Root mean square of the last `seconds` of a recording, 0 to 32767."""
+    with open(path, "rb") as f:
+        data = f.read()
+    whole = len(data) // AUDIO_FRAME_BYTES * AUDIO_FRAME_BYTES
+    data = data[max(0, whole - int(seconds * AUDIO_RATE) * AUDIO_FRAME_BYTES):whole]
+    samples = array.array("h")
+    samples.frombytes(data[: len(data) // 2 * 2])
+    if not samples:
+        return 0.0
+    return math.sqrt(sum(s * s for s in samples) / len(samples))
+
+
+class SoundComesBack(unittest.TestCase):
+    def test_the_server_stops_mid_game_and_starts_again(self):
+        with Session("sound-server") as session:
+            server = SoundServer(session.work)
+            try:
+                server.start()
+                heard = server.record()
+                session.start(audio_driver="pulseaudio",
+                              extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
+                start_game(session)
+                time.sleep(3)
+                self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard through the server")
+
+                # The server goes; the game plays on without it.
+                server.stop()
+                time.sleep(3)
+                self.assertTrue(session.running(), session.running() or session.ended())
+                session.wait_for_screen("game-without-sound", screens.is_game, timeout=5)
+
+                # The server comes back, and so does the game's sound: its music goes on.
+                server.start()
+                heard = server.record()
+                time.sleep(COMES_BACK_WITHIN + 2)
+                self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard again")
+                session.wait_for_screen("game-with-sound-again", screens.is_game, timeout=5)
+
+                # A key ends the game as usual; Esc in the menu ends the program.
+                session.key("space")
+                session.move(*screens.OUTSIDE_CAPTIONS)
+                session.wait_for_screen("menu", screens.is_menu, timeout=15)
+                session.key("Escape", hold=0.5)
+                self.assertEqual(session.wait_exit(timeout=10), 0)
+            finally:
+                server.stop()
+
+
+if __name__ == "__main__":
+    unittest.main()
