@@ -4,7 +4,7 @@
 # are steadiest on an otherwise idle machine.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-zodi_install_packages
+zodi_install_packages --tests
 
 bench_build=$ZODI_ROOT/build-bench
 results=$bench_build/results

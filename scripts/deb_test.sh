@@ -9,7 +9,7 @@
 # of ./test: it changes the system, and two runs at once on one machine would meet in dpkg.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-zodi_install_packages
+zodi_install_packages --tests
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 if dpkg-query -W -f='${Status}' zodi-vod-odido 2>/dev/null | grep -q 'install ok installed'; then

@@ -4,7 +4,7 @@
 # and docs/game.png (a game with UFOs over the city and the beam on one of them).
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
-zodi_install_packages
+zodi_install_packages --tests
 zodi_build "$ZODI_BUILD"
 mkdir -p "$ZODI_ROOT/docs"
 

@@ -4,24 +4,36 @@
 ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZODI_BUILD=$ZODI_ROOT/build
 
-# Debian 12 packages: compiler and build tools (ccache makes rebuilds cheap), the libraries (SDL2_mixer only as the
-# benchmarks' peer), the data tools and fonts, and what the tests drive the game with and check
-# the installed files with (the manual page, the software-centre metadata).
+# Debian 12 packages that build and run the game and its data: compiler and build tools (ccache
+# makes rebuilds cheap), the libraries (the test and benchmark libraries too, which the shared
+# build folder is configured with; SDL2_mixer only as the benchmarks' peer), the data tools and
+# fonts, and the X font of SDL's message boxes.
 ZODI_PACKAGES=(
-    build-essential cmake pkg-config git python3
+    build-essential cmake pkg-config git python3 ccache
     liballegro4-dev libsdl2-dev libx11-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
-    twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue pocketsphinx pocketsphinx-en-us
-    xvfb xauth xdotool x11-utils xfonts-75dpi openbox wmctrl imagemagick desktop-file-utils
+    twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue xfonts-75dpi
+)
+# And what the tests need beyond them: the speech recogniser of the voices' check, the X servers,
+# window manager and tools that drive the game, a sound server, the checkers of the installed
+# files (manual page, software-centre metadata), and clang for the fuzz targets. Only ./test and
+# the scripts install these: the sound server among them is not for a player's desktop.
+ZODI_TEST_PACKAGES=(
+    pocketsphinx pocketsphinx-en-us
+    xvfb xauth xdotool x11-utils openbox wmctrl imagemagick desktop-file-utils
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils man-db appstream
     pulseaudio pulseaudio-utils
-    clang libclang-rt-14-dev ccache
+    clang libclang-rt-14-dev
 )
 
+# zodi_install_packages [--tests]: installs what is missing of the game's packages, and with
+# --tests of the tests' too.
 zodi_install_packages() {
+    local wanted=("${ZODI_PACKAGES[@]}")
+    [ "${1:-}" = --tests ] && wanted+=("${ZODI_TEST_PACKAGES[@]}")
     local missing=()
     local package
-    for package in "${ZODI_PACKAGES[@]}"; do
+    for package in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done

@@ -17,7 +17,7 @@ if ! [[ $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
     exit 2
 fi
 
-zodi_install_packages || exit 1
+zodi_install_packages --tests || exit 1
 # The game and its data, and the game under AddressSanitizer reading the same data.
 zodi_build "$ZODI_BUILD" --target zodi data || exit 1
 zodi_build "$ZODI_ROOT/build-asan" -DZODI_SANITIZE=address -DZODI_BUILD_DATA=OFF \
