@@ -48,13 +48,12 @@ constexpr std::chrono::milliseconds reopen_interval{1000};
 
 // The output: the main thread's until FSOUND_Init starts the keeper, the keeper's from then on,
 // the main thread's again once close_device has stopped the keeper.
-SDL_AudioDeviceID device = 0; // 0: no device (not started, capturing, or lost)
+SDL_AudioDeviceID device = 0; // 0: no device (not started, or capturing)
 std::thread *keeper = nullptr;
 std::atomic<bool> keeper_stop{false};
 
 // Main thread only.
 std::array<int, max_channels> generations; // sounds started by each slot
-bool audio_started = false;                // SDL's audio is ours to quit
 bool running = false;
 bool exit_hook_entered = false;
 int last_error = FMOD_ERR_NONE;
@@ -94,46 +93,29 @@ SDL_AudioDeviceID open_output() {
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
 }
 
-// Mixes `frames` frames to nowhere: what plays moves on as if it were heard.
-void mix_silently(uint64_t frames) {
-    std::array<int16_t, 2 * mix_chunk_frames> unheard;
-    while (frames > 0) {
-        const int count = static_cast<int>(std::min<uint64_t>(frames, mix_chunk_frames));
-        std::lock_guard<std::mutex> hold(mix_lock);
-        mix_locked(unheard.data(), count);
-        frames -= static_cast<uint64_t>(count);
-    }
-}
-
 // The output keeper's thread. When the device goes away (unplugged, or the sound server
-// stopped), SDL stops calling the mix: the keeper closes the device, keeps the sounds and the
-// song moving at the pace of the clock, and opens the output again as soon as it can, so that
-// the sound comes back where it would be.
+// stopped), SDL marks it stopped but goes on calling the mix at the pace of the clock, into
+// nowhere: the sounds and the song move on unheard. The keeper then tries to open the output
+// again, once a second, and only when it has a new device does the lost one go, so that the
+// sound comes back where it would be.
 void keep_output() {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point lost_at, last_try;
-    uint64_t mixed_since_lost = 0;
+    Clock::time_point last_try;
     while (!keeper_stop.load()) {
         std::this_thread::sleep_for(keeper_poll);
+        if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
+            continue;
         const Clock::time_point now = Clock::now();
-        if (device != 0) {
-            if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
-                continue;
-            SDL_CloseAudioDevice(device);
-            device = 0;
-            lost_at = last_try = now;
-            mixed_since_lost = 0;
-        }
-        const auto silent = std::chrono::duration_cast<std::chrono::microseconds>(now - lost_at);
-        const uint64_t due = static_cast<uint64_t>(silent.count()) * output_rate / 1000000;
-        mix_silently(due - mixed_since_lost);
-        mixed_since_lost = due;
-        if (now - last_try >= reopen_interval) {
-            last_try = now;
-            device = open_output();
-            if (device != 0)
-                SDL_PauseAudioDevice(device, 0);
-        }
+        if (now - last_try < reopen_interval)
+            continue;
+        last_try = now;
+        const SDL_AudioDeviceID reopened = open_output();
+        if (reopened == 0)
+            continue;
+        // Returns once the lost device's thread has stopped: the mix has one caller at a time.
+        SDL_CloseAudioDevice(device);
+        device = reopened;
+        SDL_PauseAudioDevice(device, 0);
     }
 }
 
@@ -144,16 +126,12 @@ void close_device() {
         delete keeper;
         keeper = nullptr;
     }
-    if (device != 0) {
-        // Returns once the audio thread has stopped for good.
-        SDL_CloseAudioDevice(device);
-        device = 0;
-    }
-    // Also when the device was lost and could not be opened again.
-    if (audio_started) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        audio_started = false;
-    }
+    if (device == 0)
+        return;
+    // Returns once the audio thread has stopped for good.
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // The game never closes the library; at exit the device stops before anything goes away.
@@ -208,7 +186,6 @@ int FSOUND_Init(int rate, int channels, unsigned) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return fail(FMOD_ERR_INIT);
     }
-    audio_started = true;
     if (!exit_hook_entered) {
         std::atexit(close_device_at_exit);
         exit_hook_entered = true;

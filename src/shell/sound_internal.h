@@ -86,6 +86,6 @@ void sound_capture(int16_t *out, int frames);
 // Stops every sound and the song and closes the device or the capture, so that a test can
 // start the library again. The game never closes it.
 void sound_close();
-// Frames mixed since the library started, by the device or by sound_capture, and to nowhere
-// while the device was lost.
+// Frames mixed since the library started, by the device (also while it is lost) or by
+// sound_capture.
 uint64_t sound_frames_mixed();

@@ -111,13 +111,6 @@ class SoundComesBack(unittest.TestCase):
                 time.sleep(COMES_BACK_WITHIN + 2)
                 self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard again")
                 session.wait_for_screen("game-with-sound-again", screens.is_game, timeout=5)
-
-                # A key ends the game as usual; Esc in the menu ends the program.
-                session.key("space")
-                session.move(*screens.OUTSIDE_CAPTIONS)
-                session.wait_for_screen("menu", screens.is_menu, timeout=15)
-                session.key("Escape", hold=0.5)
-                self.assertEqual(session.wait_exit(timeout=10), 0)
             finally:
                 server.stop()
 

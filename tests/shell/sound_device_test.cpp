@@ -166,3 +166,33 @@ TEST(SoundDevice, TheOutputCarriesTheMixFrameForFrame) {
     EXPECT_EQ(frames[first + 2 * length], 0) << "it played once";
     std::remove(output);
 }
+
+// An output that goes away (here every write fails, as when the sound server has gone): the
+// sounds and the song move on unheard at the pace of the clock, so that they are where they
+// would be once the output comes back, also while a new device is opened in the lost one's
+// place (here once a second, each lost again at once). Sound coming back is the end-to-end
+// test e2e_sound_server.
+TEST(SoundDevice, WhileTheOutputIsLostTheSoundsMoveOnAtThePaceOfTheClock) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/full", 1);
+    ASSERT_EQ(FSOUND_Init(game_rate, game_channels, game_flags), 1) << FSOUND_GetError();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FSOUND_SAMPLE *once = make_sample(std::vector<int16_t>(output_rate / 2, 1000));
+    FSOUND_SAMPLE *loop = make_sample(std::vector<int16_t>(5000, 200), true);
+    const auto started = std::chrono::steady_clock::now();
+    const int once_channel = FSOUND_PlaySound(FSOUND_FREE, once);
+    ASSERT_GE(once_channel, 0);
+    const int loop_channel = FSOUND_PlaySound(FSOUND_FREE, loop);
+    ASSERT_GE(loop_channel, 0);
+
+    // A second and a half of sound, though nothing can be written.
+    ASSERT_TRUE(device_has_mixed(output_rate * 3 / 2));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_GE(seconds, 1.2) << "no faster than the clock";
+    EXPECT_FALSE(FSOUND_StopSound(once_channel)) << "the half-second sound has ended";
+    EXPECT_TRUE(FSOUND_StopSound(loop_channel)) << "the loop plays on";
+    sound_close();
+    FSOUND_Sample_Free(once);
+    FSOUND_Sample_Free(loop);
+}
