@@ -13,6 +13,7 @@ it must differ from the menu or title in most of the picture (and for ours show 
 Used by session_figures.py: measure_all(probe) returns the figures of every run and the
 medians."""
 
+import math
 import os
 import shutil
 import statistics
@@ -55,7 +56,7 @@ def share_differing(a, b, step=4, area=None):
 def percentile(values, share):
     """The nearest-rank percentile of a list of numbers."""
     ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, max(0, int(round(share * len(ordered) + 0.5)) - 1))]
+    return ordered[min(len(ordered), max(1, math.ceil(share * len(ordered)))) - 1]
 
 
 def present_figures(path, start_ns, end_ns):
