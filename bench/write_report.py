@@ -108,6 +108,9 @@ def side_by_side_section(out, side):
         "one present. The first drawing is the first put of at least 640x480 pixels that is "
         "not all black, from starting the process. xbill and kobodeluxe are installed setgid, "
         "which makes the loader ignore a preloaded library: a plain copy of each runs instead.")
+    out("- Sound: ours, kobodeluxe and bugsquish mix on SDL's disk driver. xbill has no sound; "
+        "alex4 plays through its graphics library's own sound drivers, which find no sound "
+        "device on this machine, so it runs silent.")
     out("- Peak RSS: VmHWM at the end of the run (after the game).")
     out("")
     out("| | %s |" % " | ".join(PEER_LABELS.get(g["name"], g["name"]) for g in games))
