@@ -155,8 +155,9 @@ def side_by_side_section(out, side):
             out("%s: %d run(s) failed: %s" % (game["name"], len(failures), failures[0]))
         if missed:
             out("")
-            out("%s: %d run(s) did not reach a game (checked from a screenshot at the end of "
-                "the play window); not counted." % (game["name"], len(missed)))
+            out("%s: in %d run(s) no game was showing at the end of the play window (checked "
+                "from a screenshot: never started, or already over); those runs are not counted; "
+                "the screenshots are in build-bench/results/shots/." % (game["name"], len(missed)))
     out("")
     kobo = [side_by_side_figures(g) for g in games if g["name"] == "kobodeluxe"]
     goals_section(out, ours, kobo[0] if kobo else {})
