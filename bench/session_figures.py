@@ -1,12 +1,15 @@
 """Whole-process figures of the real game under Xvfb at 24 bits, written as JSON:
-- start-up: from starting the process to its first frame (the first picture that is not all
-  black reaching the X server, noted by the preloaded first_frame_probe), several runs;
+- start-up: from starting the process to its first frame (the first full-size picture that is
+  not all black reaching the X server, noted by the preloaded first_frame_probe), several runs;
 - CPU while playing: the game process's share of one core over 20 seconds of a game in which
   the pointer sweeps the sky and fires in bursts, with the sound running (SDL's disk driver):
   on a 640x480 screen, where the picture is drawn 1:1, and full screen on a 1920x1080 screen,
   where it is scaled to 1440x1080;
 - memory: the peak resident size (VmHWM) over a whole session: the intro played through, the
-  menu, that game, the credits, the intro again, back to the menu.
+  menu, that game, the credits, the intro again, back to the menu;
+- side by side: our game and four Debian peers measured alike, in turns, with CPU while
+  playing and idle at the menu, presents per second and their intervals, first drawing and
+  peak memory (bench/side_by_side.py).
 
 Usage: session_figures.py PROBE_LIBRARY OUTPUT_JSON
 with ZODI_BIN and ZODI_DATA_DIR set as for the end-to-end tests."""
@@ -20,6 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 import screens  # noqa: E402
+import side_by_side  # noqa: E402
 from zodi_e2e import Session, status_kb  # noqa: E402
 
 STARTUP_RUNS = 7
@@ -140,6 +144,7 @@ def main():
     figures = {"startup_ms_runs": times, "startup_ms_median": statistics.median(times)}
     figures.update(whole_session())
     figures["cpu_share_percent_1920x1080"] = playing_cpu_share((1920, 1080))
+    figures["side_by_side"] = side_by_side.measure_all(os.path.abspath(probe))
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)
     print(json.dumps(figures, indent=2))

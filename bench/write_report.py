@@ -1,6 +1,7 @@
 """Writes docs/PERFORMANCE.md from the results of scripts/bench.sh: the frame and load
-benchmarks (frames.json), the sound benchmarks (sound.json), the whole-process figures
-(session.json), with the notes of bench/PERFORMANCE_NOTES.md.
+benchmarks (frames.json), the sound benchmarks (sound.json), the whole-process figures and the
+side-by-side figures with the peers (session.json), with the notes of
+bench/PERFORMANCE_NOTES.md.
 
 Usage: write_report.py RESULTS_FOLDER OUTPUT_MARKDOWN"""
 
@@ -55,6 +56,148 @@ def ms(ns):
 
 def verdict(met):
     return "met" if met else "**missed**"
+
+
+# The side-by-side table: label, figure, how it is printed.
+SIDE_BY_SIDE_ROWS = [
+    ("CPU playing, % of a core", "cpu_playing_percent", "%.2f"),
+    ("CPU idle at the menu/title, % of a core", "cpu_idle_percent", "%.2f"),
+    ("frames presented per second, playing", "presents_per_second", "%.1f"),
+    ("interval between presents, median, ms", "interval_p50_ms", "%.2f"),
+    ("interval between presents, p99, ms", "interval_p99_ms", "%.2f"),
+    ("first drawing on screen after start, ms", "first_frame_ms", "%.1f"),
+    ("peak RSS, MB", "peak_resident_mb", "%.1f"),
+]
+PROBE_FIGURES = ("presents_per_second", "interval_p50_ms", "interval_p99_ms", "first_frame_ms")
+
+# The peers as the table names them.
+PEER_LABELS = {"ours": "ours", "xbill": "xbill", "alex4": "alex4 (same graphics library)",
+               "kobodeluxe": "kobodeluxe", "bugsquish": "bugsquish (mouse game)"}
+
+
+def side_by_side_figures(game):
+    figures = dict(game["median"])
+    if "peak_resident_kb" in figures:
+        figures["peak_resident_mb"] = figures["peak_resident_kb"] / 1024
+    return figures
+
+
+def side_by_side_section(out, side):
+    """The table of our game beside the peers, with each peer's figure as a ratio to ours, and
+    what could not be measured."""
+    games = side["games"]
+    ours = side_by_side_figures(games[0])
+    out("## Beside the peers")
+    out("")
+    out("Our game and four Debian arcade games a player might pick instead, measured in the "
+        "same run under the same conditions, in turns: each on its own fresh 640x480x24 Xvfb "
+        "(-noreset), SDL's disk audio driver writing to /dev/null, a fresh home folder. %d runs "
+        "each; the figures are medians over the runs that reached a game; a peer's figure "
+        "divided by ours is in brackets." % len(games[0]["runs"]))
+    out("")
+    out("- CPU: the process's user and system time, all threads, from /proc/PID/stat, over "
+        "%.0f s of a game and %.0f s at its menu or title with the pointer still and nothing "
+        "pressed. Ours plays in its normal full-screen window on a 640x480 screen." %
+        (side["play_seconds"], side["idle_seconds"]))
+    out("- Playing: ours, xbill, kobodeluxe and bugsquish with the pointer sweeping the play "
+        "area and the button pressed in bursts (%.2f s down, %.2f s up); alex4, a keyboard "
+        "game, running left and right with the arrow keys, shooting in the same bursts and "
+        "jumping every third burst." % (0.25, 0.35))
+    out("- Presents and first drawing: `bench/first_frame_probe.c`, preloaded, notes each "
+        "picture the game sends with XShmPutImage or XPutImage; puts less than 1 ms apart are "
+        "one present. The first drawing is the first put of at least 640x480 pixels that is "
+        "not all black, from starting the process. xbill and kobodeluxe are installed setgid, "
+        "which makes the loader ignore a preloaded library: a plain copy of each runs instead.")
+    out("- Sound: ours, kobodeluxe and bugsquish mix on SDL's disk driver. xbill has no sound; "
+        "alex4 plays through its graphics library's own sound drivers, which find no sound "
+        "device on this machine, so it runs silent.")
+    out("- Peak RSS: VmHWM at the end of the run (after the game).")
+    out("")
+    out("| | %s |" % " | ".join(PEER_LABELS.get(g["name"], g["name"]) for g in games))
+    out("|---|%s" % ("---:|" * len(games)))
+    for label, key, form in SIDE_BY_SIDE_ROWS:
+        cells = []
+        for game in games:
+            figures = side_by_side_figures(game)
+            if not figures.get("runs_played"):
+                cells.append("no game reached")
+            elif key in PROBE_FIGURES and game.get("probe_note"):
+                cells.append("not measured¹")
+            elif key not in figures:
+                cells.append("not measured")
+            elif game is games[0] or not ours.get(key):
+                cells.append(form % figures[key])
+            else:
+                cells.append((form + " (%.2f)") % (figures[key], figures[key] / ours[key]))
+        out("| %s | %s |" % (label, " | ".join(cells)))
+    out("| runs that reached a game | %s |" %
+        " | ".join("%d of %d" % (g["median"]["runs_played"], g["median"]["runs"]) for g in games))
+    out("")
+    for game in games:
+        if game.get("probe_note"):
+            out("¹ %s: %s; its presents and first drawing cannot be counted the same way." %
+                (game["name"], game["probe_note"]))
+    out("")
+    out("What the probe counts differs by the way each game reaches the screen: kobodeluxe and "
+        "bugsquish (SDL 1.2) and ours (SDL2) put their window's picture; alex4's graphics "
+        "library puts its screen from its own thread whenever the game has drawn to it, so "
+        "its presents are its frames as that library sends them.")
+    out("")
+    out("Frames drawn against frames presented: not given. The game draws each frame into its "
+        "own memory back buffer; a frame that is drawn and then found unchanged, or not "
+        "drawn at all, sends nothing to the X server, so from outside only the presents can "
+        "be counted.")
+    for game in games:
+        failures = [r["failure"] for r in game["runs"] if r.get("failure")]
+        missed = [r for r in game["runs"] if not r.get("playing") and not r.get("failure")]
+        if failures:
+            out("")
+            out("%s: %d run(s) failed: %s" % (game["name"], len(failures), failures[0]))
+        if missed:
+            out("")
+            out("%s: in %d run(s) no game was showing at the end of the play window (checked "
+                "from a screenshot: never started, or already over); those runs are not counted; "
+                "the screenshots are in build-bench/results/shots/." % (game["name"], len(missed)))
+    out("")
+    kobo = [side_by_side_figures(g) for g in games if g["name"] == "kobodeluxe"]
+    goals_section(out, ours, kobo[0] if kobo else {})
+
+
+def goals_section(out, ours, kobo):
+    """The goals of the side-by-side comparison, each marked from the figures above."""
+
+    def figure(key, form):
+        return form % ours[key] if key in ours else "not measured"
+
+    def met(condition, *keys):
+        return verdict(all(k in ours for k in keys) and condition())
+
+    out("### Goals")
+    out("")
+    out("| Goal | Measured | |")
+    out("|---|---:|---|")
+    playing = ours.get("cpu_playing_percent")
+    kobo_playing = kobo.get("cpu_playing_percent")
+    out("| CPU playing under 1.75 %% of a core | %s %% | %s |" %
+        (figure("cpu_playing_percent", "%.2f"),
+         met(lambda: playing < 1.75, "cpu_playing_percent")))
+    out("| CPU playing under kobodeluxe's in the same run (%s) | %s %% | %s |" %
+        ("%.2f %%" % kobo_playing if kobo_playing is not None else "not measured",
+         figure("cpu_playing_percent", "%.2f"),
+         verdict(playing is not None and kobo_playing is not None and playing < kobo_playing)))
+    out("| Menu idle under 1 %% of a core | %s %% | %s |" %
+        (figure("cpu_idle_percent", "%.2f"),
+         met(lambda: ours["cpu_idle_percent"] < 1, "cpu_idle_percent")))
+    out("| 100 presents a second while playing (99.5 or more over the window) | %s | %s |" %
+        (figure("presents_per_second", "%.1f"),
+         met(lambda: ours["presents_per_second"] >= 99.5, "presents_per_second")))
+    out("| p99 interval between presents at most 10.5 ms | %s ms | %s |" %
+        (figure("interval_p99_ms", "%.2f"),
+         met(lambda: ours["interval_p99_ms"] <= 10.5, "interval_p99_ms")))
+    out("| First full-size frame on screen under 30 ms from process start | %s ms | %s |" %
+        (figure("first_frame_ms", "%.1f"), met(lambda: ours["first_frame_ms"] < 30,
+                                               "first_frame_ms")))
+    out("")
 
 
 def main():
@@ -153,8 +296,9 @@ def main():
     out("## Loading")
     out("")
     out("Each screen's loads, as the screen makes them, then released; and start-up, from "
-        "starting the process to its first intro frame reaching the X server (median of %d "
-        "runs)." % len(session["startup_ms_runs"]))
+        "starting the process to its first full-size intro frame (a put of the whole 640x480 "
+        "picture, not all black) reaching the X server (median of %d runs)." %
+        len(session["startup_ms_runs"]))
     out("")
     out("| Loads | Time | Goal | |")
     out("|---|---:|---:|---|")
@@ -184,6 +328,9 @@ def main():
     out("| Memory: peak resident size over a whole session (intro, menu, game, credits, intro, "
         "menu) | %.1f MB | 64 MB | %s |" % (peak_mb, verdict(peak_mb < 64)))
     out("")
+
+    if "side_by_side" in session:
+        side_by_side_section(out, session["side_by_side"])
 
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "PERFORMANCE_NOTES.md")
     if os.path.exists(notes):

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them and the whole-process measurements of the real game under
-# Xvfb, and writes the figures into docs/PERFORMANCE.md. Takes about five minutes; the figures
-# are steadiest on an otherwise idle machine.
+# Xvfb, side by side with four Debian arcade games, and writes the figures into
+# docs/PERFORMANCE.md. Takes about twenty minutes; the figures are steadiest on an otherwise
+# idle machine.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
+# The peers measured beside the game: only the benchmark needs them, not ./play or ./test.
+ZODI_TEST_PACKAGES+=(xbill alex4 kobodeluxe bugsquish)
 zodi_install_packages --tests
 
 bench_build=$ZODI_ROOT/build-bench
@@ -15,11 +18,11 @@ repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
     --benchmark_out_format=json)
 
 echo "== Frames, present and loads (Xvfb at 24 bits)"
-xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp" \
+xvfb-run -a -s "-screen 0 640x480x24 -nolisten tcp -noreset" \
     "$bench_build/bench/frame_bench" "${repeat[@]}" --benchmark_out="$results/frames.json"
 echo "== Mixing and the song"
 "$bench_build/bench/sound_mix" "${repeat[@]}" --benchmark_out="$results/sound.json"
-echo "== The whole process: start-up, CPU while playing, peak memory"
+echo "== The whole process: start-up, CPU while playing, peak memory; then beside the peers"
 ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$results/shots \
     python3 "$ZODI_ROOT/bench/session_figures.py" "$bench_build/bench/libfirst_frame_probe.so" \
     "$results/session.json"
