@@ -11,8 +11,9 @@ from zodi_e2e import Session
 AUDIBLE = 300
 
 
-def start_game(session):
-    session.start()
+def start_game(session, **start):
+    """Starts the game (with Session.start's options), skips the intro and chooses a game."""
+    session.start(**start)
     session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
     session.key("space")
     session.move(*screens.OUTSIDE_CAPTIONS)

@@ -93,9 +93,8 @@ class SoundComesBack(unittest.TestCase):
             try:
                 server.start()
                 heard = server.record()
-                session.start(audio_driver="pulseaudio",
-                              extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
-                start_game(session)
+                start_game(session, audio_driver="pulseaudio",
+                           extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
                 time.sleep(3)
                 self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard through the server")
 
@@ -111,6 +110,13 @@ class SoundComesBack(unittest.TestCase):
                 time.sleep(COMES_BACK_WITHIN + 2)
                 self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard again")
                 session.wait_for_screen("game-with-sound-again", screens.is_game, timeout=5)
+
+                # And it still answers the player: a key ends the game, Esc the program.
+                session.key("space")
+                session.move(*screens.OUTSIDE_CAPTIONS)
+                session.wait_for_screen("menu", screens.is_menu, timeout=15)
+                session.key("Escape", hold=0.3)
+                self.assertEqual(session.wait_exit(), 0)
             finally:
                 server.stop()
 
