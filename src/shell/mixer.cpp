@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Adds `frames` frames of a voice to the stereo sums, moving it on; frees it at the end of a
@@ -64,10 +68,42 @@ constexpr float limiter_snap = 1e-5f;
 // Writes a piece of the mix (interleaved stereo sums) to `out` through the limiter: as it is
 // while every sum stays within limiter_ceiling and no reduction is left; otherwise scaled, the
 // gain falling at once to what keeps the frame within the ceiling and recovering slowly.
-template <typename Sum> void limit(const Sum *mixed, int frames, Limiter *limiter, int16_t *out) {
+// The largest magnitude among `count` samples.
+int32_t peak_of(const int32_t *samples, int count) {
     int32_t peak = 0;
-    for (int i = 0; i < 2 * frames; ++i)
-        peak = std::max(peak, std::abs(static_cast<int32_t>(mixed[i])));
+    for (int i = 0; i < count; ++i)
+        peak = std::max(peak, std::abs(samples[i]));
+    return peak;
+}
+
+// The same for the song alone, which passes here between sounds: eight samples at a time.
+int32_t peak_of(const int16_t *samples, int count) {
+    int i = 0;
+    int32_t low = 0;
+    int32_t high = 0;
+#ifdef __SSE2__
+    __m128i lows = _mm_setzero_si128();
+    __m128i highs = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i *>(samples + i));
+        lows = _mm_min_epi16(lows, eight);
+        highs = _mm_max_epi16(highs, eight);
+    }
+    int16_t lanes[8];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), lows);
+    low = *std::min_element(lanes, lanes + 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), highs);
+    high = *std::max_element(lanes, lanes + 8);
+#endif
+    for (; i < count; ++i) {
+        low = std::min<int32_t>(low, samples[i]);
+        high = std::max<int32_t>(high, samples[i]);
+    }
+    return std::max(-low, high);
+}
+
+template <typename Sum> void limit(const Sum *mixed, int frames, Limiter *limiter, int16_t *out) {
+    const int32_t peak = peak_of(mixed, 2 * frames);
     if (limiter->reduction == 0.0f && peak <= limiter_ceiling) {
         for (int i = 0; i < 2 * frames; ++i)
             out[i] = static_cast<int16_t>(mixed[i]);
