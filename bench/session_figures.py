@@ -24,13 +24,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import screens  # noqa: E402
 import side_by_side  # noqa: E402
-from zodi_e2e import Session, status_kb  # noqa: E402
+from zodi_e2e import Session, fit_picture, status_kb  # noqa: E402
 
 STARTUP_RUNS = 7
 PLAY_SECONDS = 20
 SETTLE_SECONDS = 2  # after the game screen shows, before the CPU window opens
-BURST_SECONDS = 0.25
-PAUSE_SECONDS = 0.35
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -66,19 +64,9 @@ def choose(session, caption):
 
 
 def play_sweeping(session, seconds):
-    """Sweeps the pointer across the sky, firing in bursts, for `seconds`."""
-    deadline = time.time() + seconds
-    x, step = 40, 90
-    while time.time() < deadline:
-        session.move(*session.on_screen(x, 120 + (x * 7) % 200))
-        session.button_down()
-        time.sleep(BURST_SECONDS)
-        session.button_up()
-        time.sleep(PAUSE_SECONDS)
-        x += step
-        if x < 40 or x > 600:
-            step = -step
-            x += 2 * step
+    """Sweeps the pointer across the sky, firing in bursts, for `seconds`: the peers' sweep,
+    over the picture where it lies on this screen."""
+    side_by_side.sweep(session, seconds, fit_picture(*session.screen_size))
 
 
 def playing_cpu_share(screen):

@@ -18,10 +18,6 @@ void wait_for_frame_slot() {
     frame_slot = next_frame_slot(frame_slot, Clock::now());
     std::this_thread::sleep_until(frame_slot);
 }
-
-void send_frame(bool on_retrace) {
-    show_picture(on_retrace);
-}
 } // namespace
 
 std::chrono::steady_clock::time_point
@@ -53,12 +49,12 @@ uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows) {
 }
 
 void show_frame() {
-    send_frame(false);
+    show_picture(false);
 }
 
 void present_frame() {
     wait_for_frame_slot();
-    send_frame(false);
+    show_picture(false);
 }
 
 void present_same_frame(std::chrono::milliseconds longest_wait) {
@@ -70,5 +66,5 @@ void present_same_frame(std::chrono::milliseconds longest_wait) {
 
 void present_frame_on_retrace() {
     wait_for_frame_slot();
-    send_frame(true);
+    show_picture(true);
 }

@@ -10,7 +10,6 @@
 #include <cstdint>
 
 namespace {
-constexpr const char *sample_text = "Score: 0123456789 FINAL SCORE !?";
 
 BITMAP *frame = nullptr;
 } // namespace
@@ -27,15 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const DATAFILE &object = loaded.get()[i];
         if (object.type == DAT_FONT) {
             FONT *font = static_cast<FONT *>(object.dat);
-            textout_centre_ex(frame, font, sample_text, 320, 100, -1, -1);
-            textprintf_ex(frame, font, 10, 200, makecol(200, 200, 200), -1, "%d",
-                          text_height(font));
+            fuzz_input::draw_text(frame, font);
             continue;
         }
         BitmapHandle picture(find_gfx(get_datafile_property(&object, DAT_NAME)));
         if (picture) {
-            masked_blit(picture.get(), frame, 0, 0, 0, 0, picture->w, picture->h);
-            stretch_blit(picture.get(), frame, 0, 0, picture->w, picture->h, 0, 0, 64, 48);
+            fuzz_input::draw_picture(frame, picture.get());
         }
     }
     fuzz_input::leave();

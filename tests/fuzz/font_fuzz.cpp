@@ -9,7 +9,6 @@
 
 namespace {
 constexpr int font_count = 2; // "zombie.fnt" holds two fonts, "ocr.fnt" one
-constexpr const char *sample_text = "Score: 0123456789 FINAL SCORE !?";
 
 BITMAP *frame = nullptr;
 } // namespace
@@ -28,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         for (int i = 0; i < fonts; ++i) {
             FONT *font = static_cast<FONT *>(loaded.get()[i].dat);
-            textout_centre_ex(frame, font, sample_text, 320, 100, -1, -1);
-            textprintf_ex(frame, font, 10, 200, makecol(200, 200, 200), -1, "%d",
-                          text_height(font));
+            fuzz_input::draw_text(frame, font);
         }
     }
     fuzz_input::leave();

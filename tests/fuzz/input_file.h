@@ -58,6 +58,18 @@ inline void enter(const uint8_t *data, size_t size) {
         std::abort();
 }
 
+// Draws with a font the way the screens draw text.
+inline void draw_text(BITMAP *frame, FONT *font) {
+    textout_centre_ex(frame, font, "Score: 0123456789 FINAL SCORE !?", 320, 100, -1, -1);
+    textprintf_ex(frame, font, 10, 200, makecol(200, 200, 200), -1, "%d", text_height(font));
+}
+
+// Draws a picture the way the screens draw pictures, whole and scaled.
+inline void draw_picture(BITMAP *frame, BITMAP *picture) {
+    masked_blit(picture, frame, 0, 0, 0, 0, picture->w, picture->h);
+    stretch_blit(picture, frame, 0, 0, picture->w, picture->h, 0, 0, 64, 48);
+}
+
 // Back to the fuzzer's folder.
 inline void leave() {
     if (fchdir(place().home) != 0)

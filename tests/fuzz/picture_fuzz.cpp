@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         BitmapHandle picture(find_gfx(name));
         if (!picture)
             continue;
-        masked_blit(picture.get(), frame, 0, 0, 0, 0, picture->w, picture->h);
-        stretch_blit(picture.get(), frame, 0, 0, picture->w, picture->h, 0, 0, 64, 48);
+        fuzz_input::draw_picture(frame, picture.get());
     }
     fuzz_input::leave();
     return 0;
