@@ -1,5 +1,9 @@
 #include "game/effects.h"
 
+#include "shell/display.h"
+#include "shell/globals.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -18,6 +22,16 @@ int bolt_vertices[2 * quad_vertices];
 
 int effect_colour(const EffectShape &shape) {
     return makecol(shape.level, shape.level, shape.level + blue_tint);
+}
+
+// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) drew, `margin`
+// pixels wider on the left and right. Piece by piece: a bolt's whole box is mostly empty sky.
+void note_piece(BITMAP *bitmap, int x1, int y1, int x2, int y2, int margin) {
+    if (bitmap != backbuffer)
+        return;
+    const int left = std::min(x1, x2) - margin;
+    const int top = std::min(y1, y2);
+    note_drawn(left, top, std::max(x1, x2) + margin + 1 - left, std::max(y1, y2) + 1 - top);
 }
 
 void fill_bolt_piece(const EffectPoint &p, int qx_left, int qx_right, int qy) {
@@ -57,16 +71,20 @@ void draw_bolt(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
         const EffectPoint &q = shape.points[i];
         fill_bolt_piece(p, q.x - bolt_half_width, q.x + bolt_half_width, q.y);
         polygon(bitmap, quad_vertices, bolt_vertices, colour);
+        note_piece(bitmap, p.x, p.y, q.x, q.y, bolt_half_width + 1);
         p = q;
     }
     // The last piece narrows to the exact end point.
     fill_bolt_piece(p, x2, x2, y2);
     polygon(bitmap, quad_vertices, bolt_vertices, colour);
+    note_piece(bitmap, p.x, p.y, x2, y2, bolt_half_width + 1);
 }
 
 void draw_burst(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     const EffectShape shape = roll_effect(x1, y1, x2, y2);
     const int colour = effect_colour(shape);
-    for (int i = 0; i < shape.segments; ++i)
+    for (int i = 0; i < shape.segments; ++i) {
         line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
+        note_piece(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, 0);
+    }
 }

@@ -1,6 +1,9 @@
 #include "game/scoring.h"
 
+#include "shell/display.h"
 #include "shell/globals.h"
+
+#include <cstdio>
 
 namespace {
 constexpr int32_t combo_min_hits = 5;       // a combo of this many hits or more scores twice
@@ -8,6 +11,7 @@ constexpr int32_t combo_notice_ticks = 250; // 2.5 seconds on screen
 constexpr int notice_x = 320;               // centre of the notice's shadow
 constexpr int notice_y = 240;
 constexpr int shadow_colour = 0;
+constexpr int notice_text_size = 32; // any 32-bit number
 
 // The bonus of a combo: its points once more when it has enough hits.
 int32_t combo_bonus(const Combo &combo) {
@@ -54,6 +58,11 @@ void show_combo_notice(Combo &combo, FONT *font_hud, int light_grey, int32_t now
                       static_cast<int>(combo.shown));
     textprintf_centre(backbuffer, font_hud, notice_x - 1, notice_y - 1, light_grey, "%i hit Combo!",
                       static_cast<int>(combo.shown));
+    // For the present: the text's own width (and a pixel for the halves' rounding).
+    char text[notice_text_size];
+    std::snprintf(text, sizeof text, "%i hit Combo!", static_cast<int>(combo.shown));
+    const int width = text_length(font_hud, text);
+    note_drawn(notice_x - 1 - width / 2 - 1, notice_y - 1, width + 3, text_height(font_hud) + 1);
     if (now > combo.until)
         combo.shown = 0;
 }

@@ -4,6 +4,7 @@
 // that feeds the game library's key, mouse and key-buffer names, and message boxes. Within the
 // shell only.
 
+#include "shell/display.h"
 #include "shell/picture_fit.h"
 
 #include <SDL.h>
@@ -29,7 +30,8 @@ void show_message(const char *text);
 // Sends backbuffer to the window, scaled to fit: the parts that changed since the last frame.
 // on_retrace asks for the display's retrace, which a window surface does not offer. Every
 // frame, by the present.
-void show_picture(bool on_retrace);
+// Only the tiles in `candidates` may differ from the last frame presented (null: any may).
+void show_picture(bool on_retrace, const TileMask *candidates);
 // The same for a frame known to be the one sent last: sends only what a resized or uncovered
 // window needs, and takes the events, waiting up to `event_wait` for one when it is above 0.
 void show_same_picture(std::chrono::milliseconds event_wait);

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <thread>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -18,6 +22,55 @@ void wait_for_frame_slot() {
     frame_slot = next_frame_slot(frame_slot, Clock::now());
     std::this_thread::sleep_until(frame_slot);
 }
+
+// Layered frames: the base of the frame being drawn (null when it has none), the base of the
+// frame presented last, and the tiles each drew over its base.
+BITMAP *frame_base = nullptr;
+BITMAP *last_frame_base = nullptr;
+TileMask drawn{};
+TileMask last_frame_drawn{};
+// The tiles of the frame being drawn that may differ from the last: restored or drawn over.
+TileMask damage{};
+
+// Calls draw(x, y, width, height) for each run of neighbouring tiles in a tile row of `mask`.
+template <typename Draw> void for_each_run(const TileMask &mask, Draw draw) {
+    for (int row = 0; row < tile_rows; ++row) {
+        uint64_t left = mask.rows[row];
+        while (left != 0) {
+            const int first = __builtin_ctzll(left);
+            const int end = first + __builtin_ctzll(~(left >> first)); // 64 bits never all set
+            left &= end < 64 ? ~uint64_t{0} << end : 0;
+            const int y = row * tile_size;
+            const int x = first * tile_size;
+            draw(x, y, std::min(end * tile_size, screen_width) - x,
+                 std::min(y + tile_size, screen_height) - y);
+        }
+    }
+}
+
+// One row of a tile, `bytes` long (a multiple of 16), compared.
+bool tile_row_differs(const unsigned char *now, const unsigned char *before, int bytes) {
+#ifdef __SSE2__
+    __m128i equal = _mm_set1_epi8(-1);
+    for (int i = 0; i < bytes; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(before + i));
+        equal = _mm_and_si128(equal, _mm_cmpeq_epi8(a, b));
+    }
+    return _mm_movemask_epi8(equal) != 0xFFFF;
+#else
+    return std::memcmp(now, before, bytes) != 0;
+#endif
+}
+
+// The present of a frame: a layered frame sends only what it may have changed, and is the
+// base the next frame restores from.
+void send_frame(bool on_retrace) {
+    show_picture(on_retrace, frame_base ? &damage : nullptr);
+    last_frame_base = frame_base;
+    last_frame_drawn = drawn;
+    frame_base = nullptr;
+}
 } // namespace
 
 std::chrono::steady_clock::time_point
@@ -27,44 +80,103 @@ next_frame_slot(std::chrono::steady_clock::time_point last_slot,
     return slot < now ? now : slot;
 }
 
-uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows) {
+void mark_tiles(TileMask &mask, int x, int y, int width, int height) {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, screen_width); // exclusive
+    const int bottom = std::min(y + height, screen_height);
+    if (left >= right || top >= bottom)
+        return;
+    const int first_column = left / tile_size;
+    const int last_column = (right - 1) / tile_size;
+    const uint64_t columns = (~uint64_t{0} >> (63 - last_column)) & (~uint64_t{0} << first_column);
+    for (int row = top / tile_size; row <= (bottom - 1) / tile_size; ++row)
+        mask.rows[row] |= columns;
+}
+
+uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows, uint64_t candidates) {
     const int pixel_bytes = (bitmap_color_depth(frame) + 7) / 8;
-    const int tiles = (frame->w + tile_width - 1) / tile_width;
-    const uint32_t all_tiles = (uint32_t{1} << tiles) - 1;
-    uint32_t changed = 0;
-    for (int y = top; y < top + rows && changed != all_tiles; ++y) {
+    const int tile_bytes = tile_size * pixel_bytes; // a multiple of 16 at every depth
+    const int tiles = (frame->w + tile_size - 1) / tile_size;
+    const int whole_tiles = frame->w / tile_size;
+    if (tiles < 64)
+        candidates &= (uint64_t{1} << tiles) - 1;
+    uint64_t changed = 0;
+    for (int y = top; y < top + rows && changed != candidates; ++y) {
         const auto *now = static_cast<const unsigned char *>(frame->line[y]);
         const auto *before = static_cast<const unsigned char *>(shown->line[y]);
-        for (int tile = 0; tile < tiles; ++tile) {
-            const uint32_t bit = uint32_t{1} << tile;
-            if (changed & bit)
-                continue;
-            const int x = tile * tile_width;
-            const int width = frame->w - x < tile_width ? frame->w - x : tile_width;
-            if (std::memcmp(now + x * pixel_bytes, before + x * pixel_bytes, width * pixel_bytes))
-                changed |= bit;
+        for (uint64_t left = candidates & ~changed; left != 0; left &= left - 1) {
+            const int tile = __builtin_ctzll(left);
+            const int offset = tile * tile_bytes;
+            const bool differs =
+                tile < whole_tiles ? tile_row_differs(now + offset, before + offset, tile_bytes)
+                                   : std::memcmp(now + offset, before + offset,
+                                                 (frame->w - tile * tile_size) * pixel_bytes) != 0;
+            if (differs)
+                changed |= uint64_t{1} << tile;
         }
     }
     return changed;
 }
 
+void draw_base_picture(BITMAP *base) {
+    drawn = TileMask{};
+    if (base == last_frame_base) {
+        for_each_run(last_frame_drawn, [base](int x, int y, int width, int height) {
+            blit(base, backbuffer, x, y, x, y, width, height);
+        });
+        damage = last_frame_drawn;
+    } else {
+        blit(base, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+        mark_tiles(damage, 0, 0, screen_width, screen_height);
+    }
+    frame_base = base;
+}
+
+void note_drawn(int x, int y, int width, int height) {
+    if (!frame_base)
+        return;
+    mark_tiles(drawn, x, y, width, height);
+    mark_tiles(damage, x, y, width, height);
+}
+
+void draw_fixed_masked(BITMAP *picture, int x, int y) {
+    if (!frame_base) {
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+        return;
+    }
+    TileMask under{};
+    mark_tiles(under, x, y, picture->w, picture->h);
+    for (int row = 0; row < tile_rows; ++row)
+        under.rows[row] &= damage.rows[row];
+    for_each_run(under, [picture, x, y](int run_x, int run_y, int width, int height) {
+        // Only the part of the run that the picture covers.
+        const int left = std::max(run_x, x);
+        const int top = std::max(run_y, y);
+        const int right = std::min(run_x + width, x + picture->w);
+        const int bottom = std::min(run_y + height, y + picture->h);
+        masked_blit(picture, backbuffer, left - x, top - y, left, top, right - left, bottom - top);
+    });
+}
+
 void show_frame() {
-    show_picture(false);
+    send_frame(false);
 }
 
 void present_frame() {
     wait_for_frame_slot();
-    show_picture(false);
+    send_frame(false);
 }
 
 void present_same_frame(std::chrono::milliseconds longest_wait) {
     // A close request by a signal wakes nothing: it is seen after this long at most.
     constexpr std::chrono::milliseconds longest_event_wait{50};
     wait_for_frame_slot();
+    last_frame_base = nullptr;
     show_same_picture(std::min(longest_wait - frame_period, longest_event_wait));
 }
 
 void present_frame_on_retrace() {
     wait_for_frame_slot();
-    show_picture(true);
+    send_frame(true);
 }

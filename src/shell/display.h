@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/globals.h"
+
 #include <allegro.h>
 
 #include <chrono>
@@ -32,10 +34,38 @@ std::chrono::steady_clock::time_point
 next_frame_slot(std::chrono::steady_clock::time_point last_slot,
                 std::chrono::steady_clock::time_point now);
 
-// Frames are compared with what the window shows in tiles of this many pixels.
-constexpr int tile_width = 64;
-constexpr int tile_height = 16;
-// The tiles of rows [top, top + rows) in which two bitmaps of one size and depth differ: bit t
-// for the columns from t * tile_width on (a bitmap fewer than 32 tiles wide). By the window's
-// present and tests.
-uint32_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows);
+// Frames are compared with what the window shows in tiles of 16x16 pixels: 40 across and 30
+// down the 640x480 frame.
+constexpr int tile_size = 16;
+constexpr int tile_columns = (screen_width + tile_size - 1) / tile_size;
+constexpr int tile_rows = (screen_height + tile_size - 1) / tile_size;
+// A set of tiles: bit c of rows[r] is the tile at column c of tile row r.
+struct TileMask {
+    uint64_t rows[tile_rows];
+};
+// Adds the tiles that rectangle (x, y, width, height) touches, clipped to the frame.
+void mark_tiles(TileMask &mask, int x, int y, int width, int height);
+
+// The tiles of rows [top, top + rows) in which two bitmaps of one size and depth differ, among
+// `candidates`: bit t for the columns from t * tile_size on (a bitmap at most 64 tiles wide).
+// By the window's present and tests.
+uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows,
+                       uint64_t candidates = ~uint64_t{0});
+
+// A frame made of one full-screen picture that does not change (the game's city) with
+// drawings on top. Drawing it whole and comparing it whole with the last frame every 10 ms
+// would cost most of the game's time, though little of it moves; so the frame says where it
+// draws, and only those places are restored, compared and sent:
+// - draw_base_picture(base) starts the frame. When the frame presented last also started with
+//   `base`, and backbuffer has not been drawn on since, only the tiles that frame drew over are
+//   copied back from `base`; otherwise all of `base` is.
+// - note_drawn(x, y, width, height) follows every drawing that may differ from frame to frame
+//   (it may cover more than was drawn, never less).
+// - draw_fixed_masked(picture, x, y) draws a picture that every such frame draws at the same
+//   place, with masked_blit, over the tiles that were restored or noted so far: elsewhere
+//   backbuffer holds it already.
+// backbuffer then holds exactly the frame that drawing it whole would give. The next present
+// compares only the tiles that were restored or noted.
+void draw_base_picture(BITMAP *base);
+void note_drawn(int x, int y, int width, int height);
+void draw_fixed_masked(BITMAP *picture, int x, int y);

@@ -12,6 +12,7 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,9 @@ BITMAP *shown_frame = nullptr;
 SDL_Surface *canvas = nullptr;    // the window's own surface
 SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
 bool redraw_all = true;           // after a new window, a resize or an exposure
+// shown_frame holds the last frame presented (false until a present has been made, or after
+// one that could not be): a frame may then be compared in the tiles it says it changed only.
+bool shown_frame_current = false;
 PictureArea area = {0, 0, screen_width, screen_height};
 AxisPlan column_plan;
 AxisPlan row_plan;
@@ -165,6 +169,12 @@ void draw_source_rect(int x, int y, int width, int height) {
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
+TileMask all_tiles() {
+    TileMask all{};
+    mark_tiles(all, 0, 0, screen_width, screen_height);
+    return all;
+}
+
 void draw_everything() {
     SDL_Surface *target = target_surface();
     SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
@@ -173,22 +183,20 @@ void draw_everything() {
     update_rects.push_back({0, 0, target->w, target->h});
 }
 
-// Only the tiles that changed since the last frame; neighbouring tiles of a band go together.
-void draw_changes() {
-    for (int top = 0; top < screen_height; top += tile_height) {
-        const int rows = screen_height - top < tile_height ? screen_height - top : tile_height;
-        const uint32_t changed = changed_tiles(backbuffer, shown_frame, top, rows);
-        for (int tile = 0; (changed >> tile) != 0;) {
-            if (!((changed >> tile) & 1)) {
-                ++tile;
-                continue;
-            }
-            const int first = tile;
-            while ((changed >> tile) & 1)
-                ++tile;
-            const int x = first * tile_width;
-            const int end = tile * tile_width < screen_width ? tile * tile_width : screen_width;
-            draw_source_rect(x, top, end - x, rows);
+// Only the tiles that changed since the last frame, among `candidates`; neighbouring tiles of a
+// band go together.
+void draw_changes(const TileMask &candidates) {
+    for (int band = 0; band < tile_rows; ++band) {
+        const int top = band * tile_size;
+        const int rows = std::min(screen_height - top, tile_size);
+        const uint64_t changed =
+            changed_tiles(backbuffer, shown_frame, top, rows, candidates.rows[band]);
+        for (uint64_t left = changed; left != 0;) {
+            const int first = __builtin_ctzll(left);
+            const int end = first + __builtin_ctzll(~(left >> first)); // 40 tiles: never all set
+            left &= ~uint64_t{0} << end;
+            const int x = first * tile_size;
+            draw_source_rect(x, top, std::min(end * tile_size, screen_width) - x, rows);
         }
     }
 }
@@ -262,7 +270,7 @@ void window_changed() {
     redraw_all = true;
 }
 
-void show_picture(bool) {
+void show_picture(bool, const TileMask *candidates) {
     // A window surface has no retrace to wait for: the intro's frames go out like any other.
     if (!window)
         return;
@@ -271,13 +279,18 @@ void show_picture(bool) {
         shown_frame = create_bitmap(screen_width, screen_height);
     update_rects.clear();
     if (redraw_all) {
-        if (!prepare_canvas())
+        if (!prepare_canvas()) {
+            shown_frame_current = false;
             return;
+        }
         draw_everything();
         redraw_all = false;
+    } else if (candidates && shown_frame_current) {
+        draw_changes(*candidates);
     } else {
-        draw_changes();
+        draw_changes(all_tiles());
     }
+    shown_frame_current = true;
     if (update_rects.empty())
         return;
     if (converted) {
@@ -293,7 +306,7 @@ void show_picture(bool) {
 
 void show_same_picture(std::chrono::milliseconds event_wait) {
     if (window && redraw_all) {
-        show_picture(false);
+        show_picture(false, nullptr);
         return;
     }
     if (window && event_wait.count() > 0)

@@ -63,18 +63,22 @@ struct TileCase {
     const char *what;
     int x; // a pixel changed at (x, y); x < 0: none
     int y;
-    uint32_t expected; // for rows 16 to 31
+    uint64_t candidates;
+    uint64_t expected; // for rows 16 to 31
 };
 
-TEST(Display, ChangedTilesAreThoseHoldingAChangedPixel) {
+TEST(Display, ChangedTilesAreTheCandidatesHoldingAChangedPixel) {
+    const uint64_t all = ~uint64_t{0};
     const TileCase cases[] = {
-        {"nothing changed", -1, 0, 0},
-        {"first pixel of the band", 0, 16, 0b1},
-        {"last pixel of the first tile", 63, 20, 0b1},
-        {"first pixel of the second tile", 64, 20, 0b10},
-        {"last pixel of the band", 639, 31, 0b1000000000},
-        {"a row above the band", 100, 15, 0},
-        {"a row below the band", 100, 32, 0},
+        {"nothing changed", -1, 0, all, 0},
+        {"first pixel of the band", 0, 16, all, 0b1},
+        {"last pixel of the first tile", 15, 20, all, 0b1},
+        {"first pixel of the second tile", 16, 20, all, 0b10},
+        {"last pixel of the band", 639, 31, all, uint64_t{1} << 39},
+        {"a row above the band", 100, 15, all, 0},
+        {"a row below the band", 100, 32, all, 0},
+        {"a changed tile that is not a candidate", 16, 20, ~uint64_t{0b10}, 0},
+        {"the one candidate", 16, 20, 0b10, 0b10},
     };
     BITMAP *shown = create_bitmap(screen_width, screen_height);
     BITMAP *frame = create_bitmap(screen_width, screen_height);
@@ -83,28 +87,57 @@ TEST(Display, ChangedTilesAreThoseHoldingAChangedPixel) {
         clear_to_color(frame, makecol(10, 20, 30));
         if (c.x >= 0)
             putpixel(frame, c.x, c.y, makecol(10, 20, 38)); // blue only: one byte of the pixel
-        EXPECT_EQ(changed_tiles(frame, shown, 16, 16), c.expected) << c.what;
+        EXPECT_EQ(changed_tiles(frame, shown, 16, 16, c.candidates), c.expected) << c.what;
     }
     // Changes in several tiles, and a bitmap whose last tile is narrower.
+    clear_to_color(frame, makecol(10, 20, 30));
     putpixel(frame, 130, 17, makecol(200, 0, 0));
     putpixel(frame, 400, 30, makecol(200, 0, 0));
-    EXPECT_EQ(changed_tiles(frame, shown, 16, 16), 0b1000100u);
+    EXPECT_EQ(changed_tiles(frame, shown, 16, 16), (uint64_t{1} << 8) | (uint64_t{1} << 25));
     BITMAP *narrow_shown = create_bitmap(100, 4);
     BITMAP *narrow_frame = create_bitmap(100, 4);
     clear_to_color(narrow_shown, 0);
     clear_to_color(narrow_frame, 0);
     putpixel(narrow_frame, 99, 3, makecol(255, 255, 255));
-    EXPECT_EQ(changed_tiles(narrow_frame, narrow_shown, 0, 4), 0b10u);
+    EXPECT_EQ(changed_tiles(narrow_frame, narrow_shown, 0, 4), uint64_t{1} << 6);
     destroy_bitmap(narrow_frame);
     destroy_bitmap(narrow_shown);
     destroy_bitmap(frame);
     destroy_bitmap(shown);
 }
 
-bool window_shows_backbuffer(const ShownWindow &shown) {
+TEST(Display, MarkedTilesAreThoseARectangleTouchesOnTheFrame) {
+    const struct {
+        const char *what;
+        int x, y, width, height;
+        int row;           // a tile row to look at
+        uint64_t expected; // its tiles
+    } cases[] = {
+        {"one pixel", 17, 33, 1, 1, 2, 0b10},
+        {"across a tile edge", 15, 0, 2, 1, 0, 0b11},
+        {"partly off the left and top", -40, -40, 50, 50, 0, 0b1},
+        {"off the right and bottom", 630, 470, 64, 64, tile_rows - 1, uint64_t{1} << 39},
+        {"the whole frame", 0, 0, screen_width, screen_height, 7, (uint64_t{1} << 40) - 1},
+        {"wholly off the frame", 640, 0, 10, 10, 0, 0},
+        {"empty", 100, 100, 0, 5, 6, 0},
+    };
+    for (const auto &c : cases) {
+        TileMask mask{};
+        mark_tiles(mask, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(mask.rows[c.row], c.expected) << c.what;
+        int rows_marked = 0;
+        for (uint64_t row : mask.rows)
+            rows_marked += row != 0 ? 1 : 0;
+        const int expected_rows = c.expected == 0 ? 0 : c.height == screen_height ? tile_rows : 1;
+        EXPECT_EQ(rows_marked, expected_rows) << c.what;
+    }
+}
+
+// Every pixel but the one at `skip_x`, `skip_y`, if given.
+bool window_shows_backbuffer(const ShownWindow &shown, int skip_x = -1, int skip_y = -1) {
     for (int y = 0; y < screen_height; ++y) {
         for (int x = 0; x < screen_width; ++x) {
-            if (shown.pixel(x, y) != getpixel(backbuffer, x, y))
+            if ((x != skip_x || y != skip_y) && shown.pixel(x, y) != getpixel(backbuffer, x, y))
                 return false;
         }
     }
@@ -157,6 +190,39 @@ TEST_F(DisplayWindow, EveryPresentLeavesTheWholeFrameInTheWindow) {
     clear_to_color(backbuffer, makecol(250, 250, 250));
     present_frame();
     EXPECT_TRUE(window_shows_backbuffer(shown)) << "a whole new frame";
+}
+
+// Frames drawn over a base picture only where they say: the window shows each frame whole, and
+// what no frame drew over is neither compared nor sent again.
+TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
+    BITMAP *base = create_bitmap(screen_width, screen_height);
+    for (int y = 0; y < screen_height; ++y)
+        hline(base, 0, y, screen_width - 1, makecol(y % 256, 100, 255 - y % 256));
+    BITMAP *panel = create_bitmap(200, 50);
+    clear_to_color(panel, bitmap_mask_color(panel));
+    rectfill(panel, 20, 10, 180, 40, makecol(0, 0, 200));
+    const int red = makecol(255, 0, 0);
+    for (int frame = 0; frame < 12; ++frame) {
+        draw_base_picture(base);
+        const int x = 50 + frame * 37; // a square that moves, under the panel for a while
+        rectfill(backbuffer, x, 380 + frame, x + 29, 409 + frame, makecol(250, 250, 0));
+        note_drawn(x, 380 + frame, 30, 30);
+        draw_fixed_masked(panel, 200, 400);
+        show_frame();
+        EXPECT_TRUE(window_shows_backbuffer(shown, 5, 5)) << "frame " << frame;
+        if (frame == 0)
+            shown.paint(5, 5, red); // far from anything drawn
+    }
+    EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
+    // After a frame that is not layered, the base is drawn whole again.
+    clear_to_color(backbuffer, 0);
+    show_frame();
+    draw_base_picture(base);
+    show_frame();
+    shown.paint(5, 5, getpixel(backbuffer, 5, 5));
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "the base drawn whole after a plain frame";
+    destroy_bitmap(panel);
+    destroy_bitmap(base);
 }
 
 // A frame the screen knows to be the last one again sends nothing, but a window that was resized
