@@ -118,6 +118,8 @@ void run_game_frames(benchmark::State &state, int ufo_count, bool worst, bool pr
     mouse_x = 320;
     mouse_y = 150;
     mouse_b = worst ? 1 : 0;
+    // As the game draws them: over the scene, only where they change.
+    LayeredFrames layers;
     for (auto _ : state) {
         ticks = ticks + 1;
         if (worst) {
@@ -158,9 +160,12 @@ void BM_MenuFrame(benchmark::State &state) {
     DatafileHandle fonts(load_font_file("zombie.fnt", 2));
     FONT *font_main = static_cast<FONT *>(fonts.get()[0].dat);
     FONT *font_alt = static_cast<FONT *>(fonts.get()[1].dat);
+    BitmapHandle base(create_bitmap(screen_width, screen_height));
+    // Drawn whole, as when the grey changes: the base, then the frame over it.
     for (auto _ : state) {
-        draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
-                        grey(menu_background_level), 1, 330, 200);
+        draw_menu_base(base.get(), menu_picture.get(), font_main, font_alt,
+                       grey(menu_background_level), 1);
+        draw_menu_frame(base.get(), nullptr, pointer_picture.get(), 330, 200);
         benchmark::ClobberMemory();
     }
 }

@@ -2,16 +2,23 @@
 
 #include "frontend/credits_rules.h"
 #include "frontend/intro_rules.h"
+#include "shell/display.h"
 
 #include <allegro.h>
 
 // What one frame of each screen draws into backbuffer, apart from its sounds and its clock. By
 // the screens, and by the frame benchmarks.
 
-// The menu: the background grey, the menu picture, the four captions (`highlighted` lit, -1:
-// none) and the pointer with its hot spot at its top-left pixel.
-void draw_menu_frame(BITMAP *menu_picture, BITMAP *pointer_picture, FONT *font_main, FONT *font_alt,
-                     int background_grey, int highlighted, int pointer_x, int pointer_y);
+// The menu's base, into `base`: the background grey, the menu picture and the four captions
+// (`highlighted` lit, -1: none).
+void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *font_alt,
+                    int background_grey, int highlighted);
+// The tiles that the menu's captions may cover, lit or not.
+TileMask menu_caption_tiles(FONT *font_main, FONT *font_alt);
+// The menu: its base and the pointer with its hot spot at its top-left pixel. `base_changes`:
+// the tiles in which the base changed since the last frame, or null (see draw_base_picture).
+void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,
+                     int pointer_x, int pointer_y);
 // The credits: the starfield, then the lines from `scroll_top` down to the bottom row; returns
 // their layout.
 CreditsFrame draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt, int scroll_top);

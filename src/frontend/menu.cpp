@@ -49,22 +49,38 @@ int random_background_grey() {
     return makecol(level, level, level);
 }
 
-void draw_captions(FONT *font_main, FONT *font_alt, int highlighted) {
+} // namespace
+
+TileMask menu_caption_tiles(FONT *font_main, FONT *font_alt) {
+    TileMask tiles{};
+    for (int item = 0; item < menu_item_count; ++item) {
+        for (const bool lit : {false, true}) {
+            FONT *caption_font = lit ? font_main : font_alt;
+            const int width = text_length(caption_font, menu_items[item]);
+            mark_tiles(tiles, captions_centre_x - width / 2 - 1, caption_y(item, lit), width + 2,
+                       text_height(caption_font));
+        }
+    }
+    return tiles;
+}
+
+void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *font_alt,
+                    int background_grey, int highlighted) {
+    clear_to_color(base, background_grey);
+    masked_blit(menu_picture, base, 0, 0, 0, 0, screen_width, screen_height);
     for (int item = 0; item < menu_item_count; ++item) {
         const bool lit = item == highlighted;
-        textout_centre(backbuffer, lit ? font_main : font_alt, menu_items[item], captions_centre_x,
+        textout_centre(base, lit ? font_main : font_alt, menu_items[item], captions_centre_x,
                        caption_y(item, lit), font_own_colours);
     }
 }
-} // namespace
 
-void draw_menu_frame(BITMAP *menu_picture, BITMAP *pointer_picture, FONT *font_main, FONT *font_alt,
-                     int background_grey, int highlighted, int pointer_x, int pointer_y) {
-    clear_to_color(backbuffer, background_grey);
-    masked_blit(menu_picture, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
-    draw_captions(font_main, font_alt, highlighted);
+void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,
+                     int pointer_x, int pointer_y) {
+    draw_base_picture(base, base_changes);
     masked_blit(pointer_picture, backbuffer, 0, 0, pointer_x, pointer_y, pointer_picture->w,
                 pointer_picture->h);
+    note_drawn(pointer_x, pointer_y, pointer_picture->w, pointer_picture->h);
 }
 
 MenuChoice run_menu() {
@@ -89,6 +105,13 @@ MenuChoice run_menu() {
     const int tune_channel = FSOUND_PlaySound(FSOUND_FREE, tune.get());
     ticks = 0;
     MenuFrame presented = {-1, -1, -1, -1};
+    // Frames are the pointer over a base (the grey, the picture and the captions), drawn where
+    // they change only. A new grey changes the base where the picture lets it show, a newly lit
+    // caption where the captions lie.
+    LayeredFrames layers;
+    BitmapHandle base(create_bitmap(screen_width, screen_height));
+    const TileMask grey_tiles = see_through_tiles(menu_picture.get());
+    const TileMask captions = menu_caption_tiles(font_main, font_alt);
 
     while (menu_running) {
         // The grey marked by the flicker clock last frame.
@@ -104,9 +127,20 @@ MenuChoice run_menu() {
                                  pointer_y};
         // Most frames show what the last one did: backbuffer still holds it.
         const bool same_frame = frame == presented;
-        if (!same_frame)
-            draw_menu_frame(menu_picture.get(), pointer_picture.get(), font_main, font_alt,
-                            frame.background_grey, frame.highlighted, pointer_x, pointer_y);
+        if (!same_frame) {
+            const bool new_grey = frame.background_grey != presented.background_grey;
+            const bool newly_lit = frame.highlighted != presented.highlighted;
+            TileMask base_changes{};
+            if (new_grey || newly_lit) {
+                draw_menu_base(base.get(), menu_picture.get(), font_main, font_alt,
+                               frame.background_grey, frame.highlighted);
+                for (int row = 0; row < tile_rows; ++row)
+                    base_changes.rows[row] = (new_grey ? grey_tiles.rows[row] : 0) |
+                                             (newly_lit ? captions.rows[row] : 0);
+            }
+            draw_menu_frame(base.get(), new_grey || newly_lit ? &base_changes : nullptr,
+                            pointer_picture.get(), pointer_x, pointer_y);
+        }
         presented = frame;
 
         // Hit test; every change of the hovered caption sounds.

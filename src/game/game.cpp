@@ -37,6 +37,8 @@ void run_game() {
     FMUSIC_PlaySong(assets.song.get());
     FSOUND_PlaySound(FSOUND_FREE, assets.start_sound.get());
     const FiringSounds firing_sounds{assets.beam_loop.get(), assets.empty_loop.get()};
+    // Frames are drawn over the scene where they change only, from here to the end.
+    LayeredFrames layers;
     // The clock starts after the loads.
     ticks = 0;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 namespace {
@@ -14,24 +15,26 @@ constexpr auto tick_period = std::chrono::milliseconds(10);
 // While waiting, the desktop's events are taken at least this often.
 constexpr auto event_interval = std::chrono::milliseconds(5);
 
-// The timer callback: counts, nothing else.
-void tick_handler() {
-    ticks.fetch_add(1, std::memory_order_relaxed);
-}
-
-// Each tick is due a fixed period after the one before, so that late wake-ups do not add up.
-void run_tick_clock() {
-    auto due = Clock::now() + tick_period;
-    for (;;) {
-        std::this_thread::sleep_until(due);
-        tick_handler();
-        due += tick_period;
-    }
-}
+bool tick_clock_running = false;
+int32_t ticks_when_set = 0; // the value last given to ticks
+Clock::time_point set_at;   // and when
 } // namespace
 
+TickCounter::operator int32_t() const {
+    if (!tick_clock_running)
+        return ticks_when_set;
+    return ticks_when_set + static_cast<int32_t>((Clock::now() - set_at) / tick_period);
+}
+
+TickCounter &TickCounter::operator=(int32_t value) {
+    ticks_when_set = value;
+    set_at = Clock::now();
+    return *this;
+}
+
 void start_tick_clock() {
-    std::thread(run_tick_clock).detach();
+    set_at = Clock::now();
+    tick_clock_running = true;
 }
 
 void wait_ms(int ms) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Starts the tick: +1 to ticks every 10 ms, on a thread of its own, for the rest of the
-// process. Called once, by startup.
+// Starts the tick: from now on ticks grows by 1 every 10 ms, for the rest of the process.
+// Called once, by startup.
 void start_tick_clock();
 
 // Waits ms milliseconds while the desktop's events go on being taken; returns at once once the

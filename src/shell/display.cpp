@@ -27,6 +27,7 @@ void wait_for_frame_slot() {
 // frame presented last, and the tiles each drew over its base.
 BITMAP *frame_base = nullptr;
 BITMAP *last_frame_base = nullptr;
+bool layered_frames_live = false; // a LayeredFrames is held
 TileMask drawn{};
 TileMask last_frame_drawn{};
 // The tiles of the frame being drawn that may differ from the last: restored or drawn over.
@@ -119,18 +120,45 @@ uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows, uint64_t
     return changed;
 }
 
-void draw_base_picture(BITMAP *base) {
+void draw_base_picture(BITMAP *base, const TileMask *base_changes) {
     drawn = TileMask{};
-    if (base == last_frame_base) {
-        for_each_run(last_frame_drawn, [base](int x, int y, int width, int height) {
+    if (layered_frames_live && last_frame_base) {
+        damage = last_frame_drawn;
+        if (base_changes || base != last_frame_base) {
+            for (int row = 0; row < tile_rows; ++row)
+                damage.rows[row] |= base_changes ? base_changes->rows[row] : ~uint64_t{0};
+        }
+        for_each_run(damage, [base](int x, int y, int width, int height) {
             blit(base, backbuffer, x, y, x, y, width, height);
         });
-        damage = last_frame_drawn;
     } else {
         blit(base, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
         mark_tiles(damage, 0, 0, screen_width, screen_height);
     }
     frame_base = base;
+}
+
+LayeredFrames::LayeredFrames() {
+    layered_frames_live = true;
+    last_frame_base = nullptr;
+}
+
+LayeredFrames::~LayeredFrames() {
+    layered_frames_live = false;
+    last_frame_base = nullptr;
+    frame_base = nullptr;
+}
+
+TileMask see_through_tiles(BITMAP *picture) {
+    TileMask mask{};
+    const int see_through = bitmap_mask_color(picture);
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x) {
+            if (x >= picture->w || y >= picture->h || getpixel(picture, x, y) == see_through)
+                mask.rows[y / tile_size] |= uint64_t{1} << (x / tile_size);
+        }
+    }
+    return mask;
 }
 
 void note_drawn(int x, int y, int width, int height) {
@@ -169,11 +197,9 @@ void present_frame() {
 }
 
 void present_same_frame(std::chrono::milliseconds longest_wait) {
-    // A close request by a signal wakes nothing: it is seen after this long at most.
-    constexpr std::chrono::milliseconds longest_event_wait{50};
-    wait_for_frame_slot();
-    last_frame_base = nullptr;
-    show_same_picture(std::min(longest_wait - frame_period, longest_event_wait));
+    // Nothing to send: one wait for an event or the end of the wait, whichever comes first.
+    // The next frame sent keeps to its slot.
+    show_same_picture(longest_wait);
 }
 
 void present_frame_on_retrace() {

@@ -52,13 +52,15 @@ void mark_tiles(TileMask &mask, int x, int y, int width, int height);
 uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows,
                        uint64_t candidates = ~uint64_t{0});
 
-// A frame made of one full-screen picture that does not change (the game's city) with
-// drawings on top. Drawing it whole and comparing it whole with the last frame every 10 ms
-// would cost most of the game's time, though little of it moves; so the frame says where it
-// draws, and only those places are restored, compared and sent:
-// - draw_base_picture(base) starts the frame. When the frame presented last also started with
-//   `base`, and backbuffer has not been drawn on since, only the tiles that frame drew over are
-//   copied back from `base`; otherwise all of `base` is.
+// A frame made of one full-screen picture (the game's city) with drawings on top. Drawing it
+// whole and comparing it whole with the last frame every 10 ms would cost most of a screen's
+// time, though little of it moves; so the frame says where it draws, and only those places are
+// restored, compared and sent:
+// - draw_base_picture(base, base_changes) starts the frame. When the frame presented last also
+//   started with a base, within the same LayeredFrames, only the tiles that frame drew over,
+//   and the tiles in which `base` differs from the last frame's base, are copied from `base`;
+//   otherwise all of `base` is. `base_changes` lists those tiles: null when `base` is the last
+//   frame's base, unchanged.
 // - note_drawn(x, y, width, height) follows every drawing that may differ from frame to frame
 //   (it may cover more than was drawn, never less).
 // - draw_fixed_masked(picture, x, y) draws a picture that every such frame draws at the same
@@ -66,6 +68,20 @@ uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows,
 //   backbuffer holds it already.
 // backbuffer then holds exactly the frame that drawing it whole would give. The next present
 // compares only the tiles that were restored or noted.
-void draw_base_picture(BITMAP *base);
+void draw_base_picture(BITMAP *base, const TileMask *base_changes = nullptr);
 void note_drawn(int x, int y, int width, int height);
 void draw_fixed_masked(BITMAP *picture, int x, int y);
+
+// A screen that draws its frames over a base holds one of these from before its first frame to
+// its end; without one every base is drawn whole. Its end forgets the last base, so that a
+// later screen's picture, made where a freed one was, is not taken for it.
+class LayeredFrames {
+  public:
+    LayeredFrames();
+    ~LayeredFrames();
+    LayeredFrames(const LayeredFrames &) = delete;
+    LayeredFrames &operator=(const LayeredFrames &) = delete;
+};
+
+// The tiles in which `picture`, drawn with masked_blit at (0, 0), lets what lies below show.
+TileMask see_through_tiles(BITMAP *picture);

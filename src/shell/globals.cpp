@@ -1,5 +1,5 @@
 #include "shell/globals.h"
 
-std::atomic<int32_t> ticks{0};
+TickCounter ticks;
 BITMAP *backbuffer = nullptr;
 char path_buffer[path_buffer_size];

@@ -2,14 +2,20 @@
 
 #include <allegro.h>
 
-#include <atomic>
 #include <cstdint>
 
 // The few values that every screen shares.
 
-// The clock of every screen: +1 every 10 ms by tick_handler on the timer thread, from start-up
-// to the end of the process; a screen that times itself sets it to 0 after its loads.
-extern std::atomic<int32_t> ticks;
+// The clock of every screen: +1 every 10 ms from start-up to the end of the process; a screen
+// that times itself sets it to 0 after its loads. Worked out from the system's steady clock each
+// time it is read, so that no thread wakes every 10 ms to count it; before the clock is
+// started (start_tick_clock) it holds the value last set.
+class TickCounter {
+  public:
+    operator int32_t() const;
+    TickCounter &operator=(int32_t value);
+};
+extern TickCounter ticks;
 constexpr int32_t ticks_per_second = 100;
 
 // The 640x480 memory bitmap, at the display's colour depth, into which every frame is drawn.

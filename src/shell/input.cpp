@@ -6,13 +6,17 @@
 
 #include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 
 namespace {
 // Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
 int waiting_keys = 0;
 bool quitting = false;
-// Raised by SIGHUP, which SDL does not turn into a quit event as it does SIGTERM and SIGINT.
-std::atomic<bool> hangup{false};
+// Raised when SIGTERM, SIGINT or SIGHUP comes.
+std::atomic<bool> signalled{false};
 
 // A key released within the same pump as its press stays down until the next one, so that a
 // press shorter than a frame is still seen in key[].
@@ -33,8 +37,17 @@ int library_readkey() {
     return 0;
 }
 
-void on_hangup(int) {
-    hangup = true;
+// The close requests by signal are taken by a thread of their own, which sleeps until one comes
+// and then wakes the main thread's wait with a quit event: the screens can wait for input as
+// long as they like and still end at once.
+void take_close_signals(sigset_t close_signals) {
+    int signal_number = 0;
+    while (sigwait(&close_signals, &signal_number) == 0) {
+        signalled = true;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
 }
 
 // Once quitting, a key is always waiting again by the next pump: clear_keybuf empties the
@@ -160,7 +173,15 @@ int library_key(SDL_Scancode scancode) {
 
 void start_input() {
     install_keyboard_hooks(library_keypressed, library_readkey);
-    std::signal(SIGHUP, on_hangup);
+    // Blocked here and in every thread started from now on (they inherit it), so that only the
+    // signal thread takes them.
+    sigset_t close_signals;
+    sigemptyset(&close_signals);
+    sigaddset(&close_signals, SIGTERM);
+    sigaddset(&close_signals, SIGINT);
+    sigaddset(&close_signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &close_signals, nullptr);
+    std::thread(take_close_signals, close_signals).detach();
 }
 
 bool quit_requested() {
@@ -214,6 +235,6 @@ void pump_events() {
             break;
         }
     }
-    if (hangup || quitting)
+    if (signalled || quitting)
         request_quit();
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -43,7 +44,8 @@ Limiter limiter;
 uint64_t frames_mixed = 0;
 
 // How often the output keeper looks at the device, and how often it tries to open a lost one.
-constexpr std::chrono::milliseconds keeper_poll{50};
+// Seldom: each look wakes a thread, and a lost output may take a few seconds to come back.
+constexpr std::chrono::milliseconds keeper_poll{500};
 constexpr std::chrono::milliseconds reopen_interval{1000};
 
 // The output: the main thread's until FSOUND_Init starts the keeper, the keeper's from then on,
@@ -51,6 +53,9 @@ constexpr std::chrono::milliseconds reopen_interval{1000};
 SDL_AudioDeviceID device = 0; // 0: no device (not started, or capturing)
 std::thread *keeper = nullptr;
 std::atomic<bool> keeper_stop{false};
+// Wakes the keeper from its wait when it is to stop.
+std::mutex keeper_lock;
+std::condition_variable keeper_wake;
 
 // Main thread only.
 std::array<int, max_channels> generations; // sounds started by each slot
@@ -101,8 +106,12 @@ SDL_AudioDeviceID open_output() {
 void keep_output() {
     using Clock = std::chrono::steady_clock;
     Clock::time_point last_try;
-    while (!keeper_stop.load()) {
-        std::this_thread::sleep_for(keeper_poll);
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(keeper_lock);
+            if (keeper_wake.wait_for(hold, keeper_poll, [] { return keeper_stop.load(); }))
+                return;
+        }
         if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
             continue;
         const Clock::time_point now = Clock::now();
@@ -121,7 +130,11 @@ void keep_output() {
 
 void close_device() {
     if (keeper) {
-        keeper_stop.store(true);
+        {
+            std::lock_guard<std::mutex> hold(keeper_lock);
+            keeper_stop.store(true);
+        }
+        keeper_wake.notify_one();
         keeper->join();
         delete keeper;
         keeper = nullptr;

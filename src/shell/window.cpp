@@ -33,8 +33,10 @@ BITMAP *shown_frame = nullptr;
 SDL_Surface *canvas = nullptr;    // the window's own surface
 SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
 bool redraw_all = true;           // after a new window, a resize or an exposure
-// shown_frame holds the last frame presented (false until a present has been made, or after
-// one that could not be): a frame may then be compared in the tiles it says it changed only.
+// The window shows the last frame presented (false until a present has been made, or after
+// one that could not be), and shown_frame holds it too (false also after a frame sent by the
+// tiles it said it changed, which keeps no copy). Without either, the next frame is sent whole.
+bool window_current = false;
 bool shown_frame_current = false;
 PictureArea area = {0, 0, screen_width, screen_height};
 AxisPlan column_plan;
@@ -147,8 +149,8 @@ void close_window() {
 }
 
 // Scales source rectangle [x, x + width) x [y, y + height) of backbuffer onto the canvas and
-// notes the window rectangle to send.
-void draw_source_rect(int x, int y, int width, int height) {
+// notes the window rectangle to send; `keep_copy`: copies it into shown_frame too.
+void draw_source_rect(int x, int y, int width, int height, bool keep_copy = true) {
     int x0 = 0;
     int x1 = 0;
     int y0 = 0;
@@ -165,14 +167,9 @@ void draw_source_rect(int x, int y, int width, int height) {
                    area.x;
     scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
                row_cache);
-    blit(backbuffer, shown_frame, x, y, x, y, width, height);
+    if (keep_copy)
+        blit(backbuffer, shown_frame, x, y, x, y, width, height);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
-}
-
-TileMask all_tiles() {
-    TileMask all{};
-    mark_tiles(all, 0, 0, screen_width, screen_height);
-    return all;
 }
 
 void draw_everything() {
@@ -183,22 +180,40 @@ void draw_everything() {
     update_rects.push_back({0, 0, target->w, target->h});
 }
 
-// Only the tiles that changed since the last frame, among `candidates`; neighbouring tiles of a
-// band go together.
-void draw_changes(const TileMask &candidates) {
+// Each run of neighbouring tiles in a band of `tiles`.
+template <typename Draw> void draw_tile_runs(const TileMask &tiles, Draw draw) {
     for (int band = 0; band < tile_rows; ++band) {
         const int top = band * tile_size;
         const int rows = std::min(screen_height - top, tile_size);
-        const uint64_t changed =
-            changed_tiles(backbuffer, shown_frame, top, rows, candidates.rows[band]);
-        for (uint64_t left = changed; left != 0;) {
+        for (uint64_t left = tiles.rows[band]; left != 0;) {
             const int first = __builtin_ctzll(left);
             const int end = first + __builtin_ctzll(~(left >> first)); // 40 tiles: never all set
             left &= ~uint64_t{0} << end;
             const int x = first * tile_size;
-            draw_source_rect(x, top, std::min(end * tile_size, screen_width) - x, rows);
+            draw(x, top, std::min(end * tile_size, screen_width) - x, rows);
         }
     }
+}
+
+// The tiles that changed since the last frame presented, found by comparing it whole.
+void draw_changes() {
+    TileMask changed{};
+    for (int band = 0; band < tile_rows; ++band) {
+        const int top = band * tile_size;
+        changed.rows[band] =
+            changed_tiles(backbuffer, shown_frame, top, std::min(screen_height - top, tile_size));
+    }
+    draw_tile_runs(changed, [](int x, int y, int width, int height) {
+        draw_source_rect(x, y, width, height);
+    });
+}
+
+// The tiles a frame drawn in layers says it may have changed, as they are: nearly all of them
+// did, and comparing them first would read twice the memory for the few that did not.
+void draw_tiles(const TileMask &tiles) {
+    draw_tile_runs(tiles, [](int x, int y, int width, int height) {
+        draw_source_rect(x, y, width, height, false);
+    });
 }
 } // namespace
 
@@ -278,19 +293,21 @@ void show_picture(bool, const TileMask *candidates) {
     if (!shown_frame)
         shown_frame = create_bitmap(screen_width, screen_height);
     update_rects.clear();
-    if (redraw_all) {
-        if (!prepare_canvas()) {
-            shown_frame_current = false;
+    if (redraw_all || !window_current || (!candidates && !shown_frame_current)) {
+        if (redraw_all && !prepare_canvas()) {
+            window_current = false;
             return;
         }
         draw_everything();
         redraw_all = false;
-    } else if (candidates && shown_frame_current) {
-        draw_changes(*candidates);
+        shown_frame_current = true;
+    } else if (candidates) {
+        draw_tiles(*candidates);
+        shown_frame_current = false;
     } else {
-        draw_changes(all_tiles());
+        draw_changes();
     }
-    shown_frame_current = true;
+    window_current = true;
     if (update_rects.empty())
         return;
     if (converted) {

@@ -130,7 +130,11 @@ TEST(LayeredFrames, AGameDrawnOnlyWhereItMovedEqualsOneDrawnWhole) {
     int notices = 0;
     int layered_notices = 0;
     const std::vector<std::string> whole = draw_game(pictures, false, notices);
-    const std::vector<std::string> layered = draw_game(pictures, true, layered_notices);
+    std::vector<std::string> layered;
+    {
+        LayeredFrames layers;
+        layered = draw_game(pictures, true, layered_notices);
+    }
     ASSERT_EQ(whole.size(), layered.size());
     int differing = 0;
     for (size_t frame = 0; frame < whole.size() && differing < 5; ++frame) {

@@ -202,6 +202,7 @@ TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
     clear_to_color(panel, bitmap_mask_color(panel));
     rectfill(panel, 20, 10, 180, 40, makecol(0, 0, 200));
     const int red = makecol(255, 0, 0);
+    LayeredFrames layers;
     for (int frame = 0; frame < 12; ++frame) {
         draw_base_picture(base);
         const int x = 50 + frame * 37; // a square that moves, under the panel for a while
@@ -214,12 +215,13 @@ TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
             shown.paint(5, 5, red); // far from anything drawn
     }
     EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
-    // After a frame that is not layered, the base is drawn whole again.
+    // A frame that is not layered is sent whole: layered frames keep no copy to compare with.
     clear_to_color(backbuffer, 0);
     show_frame();
+    EXPECT_TRUE(window_shows_backbuffer(shown)) << "a plain frame after layered ones";
+    // After it, the base is drawn whole again.
     draw_base_picture(base);
     show_frame();
-    shown.paint(5, 5, getpixel(backbuffer, 5, 5));
     EXPECT_TRUE(window_shows_backbuffer(shown)) << "the base drawn whole after a plain frame";
     destroy_bitmap(panel);
     destroy_bitmap(base);
