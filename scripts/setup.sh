@@ -10,7 +10,7 @@ ZODI_BUILD=$ZODI_ROOT/build
 # fonts, and the X font of SDL's message boxes.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3 ccache
-    liballegro4-dev libsdl2-dev libx11-dev libmpg123-dev libopenmpt-dev libfreetype-dev
+    liballegro4-dev libsdl2-dev libx11-dev libxext-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue xfonts-75dpi
 )

@@ -2,11 +2,14 @@
 
 #include "shell/desktop.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -19,8 +22,22 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point frame_slot;
 
 void wait_for_frame_slot() {
+    static bool slack_set = false;
+    if (!slack_set) {
+        // The kernel may otherwise wake this thread up to 50 us late, to group wake-ups.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        slack_set = true;
+    }
     frame_slot = next_frame_slot(frame_slot, Clock::now());
-    std::this_thread::sleep_until(frame_slot);
+    // Until that moment on the steady clock itself, not for a span worked out before sleeping.
+    const auto since_epoch = frame_slot.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    timespec until{};
+    until.tv_sec = seconds.count();
+    until.tv_nsec =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count();
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
 }
 
 // Layered frames: the base of the frame being drawn (null when it has none), the base of the

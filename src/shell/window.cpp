@@ -32,6 +32,7 @@ bool video_started = false;
 BITMAP *shown_frame = nullptr;
 SDL_Surface *canvas = nullptr;    // the window's own surface
 SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
+bool shared_canvas = false;       // the canvas is shared with the X server, not SDL's
 bool redraw_all = true;           // after a new window, a resize or an exposure
 // The window shows the last frame presented (false until a present has been made, or after
 // one that could not be), and shown_frame holds it too (false also after a frame sent by the
@@ -115,9 +116,18 @@ SDL_Surface *target_surface() {
     return converted ? converted : canvas;
 }
 
-// Takes the window's surface afresh (it changes with the window's size) and plans the scaling.
+// Takes the window's picture afresh (it changes with the window's size) and plans the scaling:
+// a picture shared with the X server where there is one, else SDL's window surface.
 bool prepare_canvas() {
-    canvas = SDL_GetWindowSurface(window);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (!(shared_canvas && canvas && canvas->w == width && canvas->h == height)) {
+        canvas = open_shared_canvas(window, width, height);
+        shared_canvas = canvas != nullptr;
+        if (!canvas)
+            canvas = SDL_GetWindowSurface(window);
+    }
     if (!canvas)
         return false;
     if (converted &&
@@ -139,6 +149,8 @@ bool prepare_canvas() {
 }
 
 void close_window() {
+    close_shared_canvas();
+    shared_canvas = false;
     if (converted)
         SDL_FreeSurface(converted);
     converted = nullptr;
@@ -293,6 +305,8 @@ void show_picture(bool, const TileMask *candidates) {
     if (!shown_frame)
         shown_frame = create_bitmap(screen_width, screen_height);
     update_rects.clear();
+    if (shared_canvas)
+        wait_for_shared_canvas();
     if (redraw_all || !window_current || (!candidates && !shown_frame_current)) {
         if (redraw_all && !prepare_canvas()) {
             window_current = false;
@@ -314,8 +328,12 @@ void show_picture(bool, const TileMask *candidates) {
         for (SDL_Rect &rect : update_rects)
             SDL_BlitSurface(converted, &rect, canvas, &rect);
     }
-    if (update_rects.size() > max_update_rects)
-        SDL_UpdateWindowSurface(window);
+    if (update_rects.size() > max_update_rects) {
+        update_rects.clear();
+        update_rects.push_back({0, 0, canvas->w, canvas->h});
+    }
+    if (shared_canvas)
+        send_shared_canvas(update_rects.data(), static_cast<int>(update_rects.size()));
     else
         SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
                                      static_cast<int>(update_rects.size()));

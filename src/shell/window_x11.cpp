@@ -4,6 +4,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 bool mark_fullscreen_before_mapping(SDL_Window *window) {
     SDL_SysWMinfo info;
@@ -16,4 +20,117 @@ bool mark_fullscreen_before_mapping(SDL_Window *window) {
     XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&fullscreen), 1);
     return true;
+}
+
+namespace {
+Display *connection = nullptr; // the game's own, to the window's display
+XImage *image = nullptr;
+XShmSegmentInfo segment{};
+GC context = nullptr;
+Window target = 0;
+SDL_Surface *surface = nullptr;
+int completion_event = 0;
+bool put_pending = false; // a put whose completion has not come yet
+
+void release_picture() {
+    if (surface)
+        SDL_FreeSurface(surface);
+    surface = nullptr;
+    if (image) {
+        XShmDetach(connection, &segment);
+        XDestroyImage(image); // frees the structure only: data points into the segment
+        image = nullptr;
+    }
+    if (segment.shmaddr)
+        shmdt(segment.shmaddr);
+    segment = XShmSegmentInfo{};
+    if (context)
+        XFreeGC(connection, context);
+    context = nullptr;
+    put_pending = false;
+}
+} // namespace
+
+SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
+    close_shared_canvas();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    connection = XOpenDisplay(XDisplayString(info.info.x11.display));
+    if (!connection)
+        return nullptr;
+    XWindowAttributes attributes;
+    target = info.info.x11.window;
+    if (!XShmQueryExtension(connection) || !XGetWindowAttributes(connection, target, &attributes)) {
+        close_shared_canvas();
+        return nullptr;
+    }
+    image = XShmCreateImage(connection, attributes.visual, attributes.depth, ZPixmap, nullptr,
+                            &segment, width, height);
+    if (!image || image->bits_per_pixel != 32) {
+        close_shared_canvas();
+        return nullptr;
+    }
+    segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (segment.shmid < 0) {
+        close_shared_canvas();
+        return nullptr;
+    }
+    void *pixels = shmat(segment.shmid, nullptr, 0);
+    // Marked for removal at once: it goes when both sides have let it go, even after a crash.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (pixels == reinterpret_cast<void *>(-1)) {
+        close_shared_canvas();
+        return nullptr;
+    }
+    segment.shmaddr = image->data = static_cast<char *>(pixels);
+    segment.readOnly = False;
+    if (!XShmAttach(connection, &segment)) {
+        close_shared_canvas();
+        return nullptr;
+    }
+    XSync(connection, False);
+    context = XCreateGC(connection, target, 0, nullptr);
+    completion_event = XShmGetEventBase(connection) + ShmCompletion;
+    const Uint32 format =
+        SDL_MasksToPixelFormatEnum(32, image->red_mask, image->green_mask, image->blue_mask, 0);
+    surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, image->bytes_per_line,
+                                                 format);
+    if (!surface)
+        close_shared_canvas();
+    return surface;
+}
+
+void wait_for_shared_canvas() {
+    while (put_pending) {
+        XEvent event;
+        // Almost always there already: the server takes a picture well within a frame.
+        XNextEvent(connection, &event);
+        if (event.type == completion_event)
+            put_pending = false;
+    }
+}
+
+void send_shared_canvas(const SDL_Rect *rects, int count) {
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect &r = rects[i];
+        // Only the last put asks for its completion: the server takes them in order.
+        XShmPutImage(connection, target, context, image, r.x, r.y, r.x, r.y, r.w, r.h,
+                     i == count - 1 ? True : False);
+    }
+    if (count > 0)
+        put_pending = true;
+    XFlush(connection);
+}
+
+void close_shared_canvas() {
+    if (!connection)
+        return;
+    wait_for_shared_canvas();
+    release_picture();
+    XCloseDisplay(connection);
+    connection = nullptr;
+    target = 0;
 }
