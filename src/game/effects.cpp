@@ -24,14 +24,11 @@ int effect_colour(const EffectShape &shape) {
     return makecol(shape.level, shape.level, shape.level + blue_tint);
 }
 
-// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) drew, `margin`
-// pixels wider on the left and right. Piece by piece: a bolt's whole box is mostly empty sky.
-void note_piece(BITMAP *bitmap, int x1, int y1, int x2, int y2, int margin) {
-    if (bitmap != backbuffer)
-        return;
-    const int left = std::min(x1, x2) - margin;
-    const int top = std::min(y1, y2);
-    note_drawn(left, top, std::max(x1, x2) + margin + 1 - left, std::max(y1, y2) + 1 - top);
+// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) drew, at most
+// `reach` pixels beside its course.
+void note_piece(BITMAP *bitmap, int x1, int y1, int x2, int y2, int reach) {
+    if (bitmap == backbuffer)
+        note_drawn_line(x1, y1, x2, y2, reach);
 }
 
 void fill_bolt_piece(const EffectPoint &p, int qx_left, int qx_right, int qy) {
@@ -85,6 +82,6 @@ void draw_burst(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     const int colour = effect_colour(shape);
     for (int i = 0; i < shape.segments; ++i) {
         line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
-        note_piece(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, 0);
+        note_piece(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, 1);
     }
 }

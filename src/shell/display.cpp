@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -183,6 +184,34 @@ void note_drawn(int x, int y, int width, int height) {
         return;
     mark_tiles(drawn, x, y, width, height);
     mark_tiles(damage, x, y, width, height);
+}
+
+void note_drawn_line(int x1, int y1, int x2, int y2, int reach) {
+    if (!frame_base)
+        return;
+    if (y1 > y2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int first_row = std::max(y1 - reach, 0) / tile_size;
+    const int last_row = std::min(y2 + reach, screen_height - 1) / tile_size;
+    for (int row = first_row; row <= last_row; ++row) {
+        // The part of the line within this row of tiles, and where it runs across.
+        const int top = std::max(y1, row * tile_size - reach);
+        const int bottom = std::min(y2, row * tile_size + tile_size - 1 + reach);
+        int left = std::min(x1, x2);
+        int right = std::max(x1, x2);
+        if (y1 != y2) {
+            const int x_top =
+                x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (top - y1) / (y2 - y1));
+            const int x_bottom =
+                x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (bottom - y1) / (y2 - y1));
+            left = std::min(x_top, x_bottom);
+            right = std::max(x_top, x_bottom);
+        }
+        const int y = row * tile_size;
+        note_drawn(left - reach, y, right - left + 2 * reach + 1, tile_size);
+    }
 }
 
 void draw_fixed_masked(BITMAP *picture, int x, int y) {

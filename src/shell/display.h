@@ -70,6 +70,9 @@ uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows,
 // compares only the tiles that were restored or noted.
 void draw_base_picture(BITMAP *base, const TileMask *base_changes = nullptr);
 void note_drawn(int x, int y, int width, int height);
+// The same for a line from (x1, y1) to (x2, y2) drawn at most `reach` pixels to either side of
+// its ideal course: only the tiles along it, not its whole box.
+void note_drawn_line(int x1, int y1, int x2, int y2, int reach);
 void draw_fixed_masked(BITMAP *picture, int x, int y);
 
 // A screen that draws its frames over a base holds one of these from before its first frame to

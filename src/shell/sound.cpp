@@ -24,8 +24,10 @@ static_assert(1 << handle_slot_bits == max_channels);
 constexpr int handle_slot_mask = max_channels - 1;
 // Sounds counted per slot before the count starts again at 0; handles stay non-negative.
 constexpr int generation_limit = INT32_MAX >> handle_slot_bits;
-// Frames of S16 stereo that the device asks for at a time: about 23 ms.
-constexpr Uint16 device_buffer_frames = 1024;
+// Frames of S16 stereo that the device asks for at a time: about 46 ms. Each buffer wakes the
+// audio thread, and a wake-up costs more than the mix itself; half as many as with 23 ms,
+// still well under the beat a player hears between a click and its sound.
+constexpr Uint16 device_buffer_frames = 2048;
 // Largest files that the loaders take in, in bytes.
 constexpr size_t max_sample_file_size = size_t{16} << 20;
 constexpr size_t max_song_file_size = size_t{64} << 20;

@@ -34,11 +34,9 @@ SDL_Surface *canvas = nullptr;    // the window's own surface
 SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
 bool shared_canvas = false;       // the canvas is shared with the X server, not SDL's
 bool redraw_all = true;           // after a new window, a resize or an exposure
-// The window shows the last frame presented (false until a present has been made, or after
-// one that could not be), and shown_frame holds it too (false also after a frame sent by the
-// tiles it said it changed, which keeps no copy). Without either, the next frame is sent whole.
+// The window and shown_frame show the last frame presented: false until a present has been
+// made, or after one that could not be. The next frame is then sent whole.
 bool window_current = false;
-bool shown_frame_current = false;
 PictureArea area = {0, 0, screen_width, screen_height};
 AxisPlan column_plan;
 AxisPlan row_plan;
@@ -161,8 +159,8 @@ void close_window() {
 }
 
 // Scales source rectangle [x, x + width) x [y, y + height) of backbuffer onto the canvas and
-// notes the window rectangle to send; `keep_copy`: copies it into shown_frame too.
-void draw_source_rect(int x, int y, int width, int height, bool keep_copy = true) {
+// notes the window rectangle to send.
+void draw_source_rect(int x, int y, int width, int height) {
     int x0 = 0;
     int x1 = 0;
     int y0 = 0;
@@ -179,8 +177,7 @@ void draw_source_rect(int x, int y, int width, int height, bool keep_copy = true
                    area.x;
     scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
                row_cache);
-    if (keep_copy)
-        blit(backbuffer, shown_frame, x, y, x, y, width, height);
+    blit(backbuffer, shown_frame, x, y, x, y, width, height);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
@@ -207,25 +204,25 @@ template <typename Draw> void draw_tile_runs(const TileMask &tiles, Draw draw) {
     }
 }
 
-// The tiles that changed since the last frame presented, found by comparing it whole.
-void draw_changes() {
+// The tiles that changed since the last frame presented, among `candidates` (the others are
+// known not to have changed).
+void draw_changes(const TileMask &candidates) {
     TileMask changed{};
     for (int band = 0; band < tile_rows; ++band) {
         const int top = band * tile_size;
         changed.rows[band] =
-            changed_tiles(backbuffer, shown_frame, top, std::min(screen_height - top, tile_size));
+            changed_tiles(backbuffer, shown_frame, top, std::min(screen_height - top, tile_size),
+                          candidates.rows[band]);
     }
     draw_tile_runs(changed, [](int x, int y, int width, int height) {
         draw_source_rect(x, y, width, height);
     });
 }
 
-// The tiles a frame drawn in layers says it may have changed, as they are: nearly all of them
-// did, and comparing them first would read twice the memory for the few that did not.
-void draw_tiles(const TileMask &tiles) {
-    draw_tile_runs(tiles, [](int x, int y, int width, int height) {
-        draw_source_rect(x, y, width, height, false);
-    });
+TileMask all_tiles() {
+    TileMask all{};
+    mark_tiles(all, 0, 0, screen_width, screen_height);
+    return all;
 }
 } // namespace
 
@@ -307,19 +304,15 @@ void show_picture(bool, const TileMask *candidates) {
     update_rects.clear();
     if (shared_canvas)
         wait_for_shared_canvas();
-    if (redraw_all || !window_current || (!candidates && !shown_frame_current)) {
+    if (redraw_all || !window_current) {
         if (redraw_all && !prepare_canvas()) {
             window_current = false;
             return;
         }
         draw_everything();
         redraw_all = false;
-        shown_frame_current = true;
-    } else if (candidates) {
-        draw_tiles(*candidates);
-        shown_frame_current = false;
     } else {
-        draw_changes();
+        draw_changes(candidates ? *candidates : all_tiles());
     }
     window_current = true;
     if (update_rects.empty())
