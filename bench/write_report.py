@@ -229,11 +229,13 @@ def main():
     out("")
     out("Each frame is drawn into the 640x480 16-bit back buffer by the screen's own drawing "
         "calls; its cost is given as a ratio to the floor, one 640x480 16-bit memory-to-memory "
-        "`blit` in the same run. The present takes the tiles of the back buffer that changed "
-        "since the last present, turns their pixels into the window's 32-bit ones (scaled "
-        "where the window is larger than the picture; 1:1 here, on a 640x480 Xvfb at 24 bits) "
-        "and sends those rectangles of the window to the X server. Wall time, since the "
-        "present waits for the X server.")
+        "`blit` in the same run. The game frames are drawn as the game draws them: over the "
+        "city only where the last frame or this one drew, frame after frame. The present "
+        "takes the tiles of the back buffer that changed since the last present, turns their "
+        "pixels into the window's 32-bit ones (scaled where the window is larger than the "
+        "picture; 1:1 here, on a 640x480 Xvfb at 24 bits) and puts those rectangles of the "
+        "window's picture, shared with the X server, on the window. Wall time, since a present "
+        "may wait for the X server to take the last picture.")
     out("")
     out("| Frame | Time | × floor |")
     out("|---|---:|---:|")
