@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ namespace {
 // The library's default title: the program's own name.
 constexpr const char *window_title = "zodi";
 constexpr int max_update_rects = 512;
+// The X library's compose table is read from the file this variable names, if set.
+constexpr const char *compose_file_variable = "XCOMPOSEFILE";
+constexpr const char *no_compose_table = "/dev/null";
 
 SDL_Window *window = nullptr;
 bool video_started = false;
@@ -60,11 +64,27 @@ bool stand_in_driver(const char *driver) {
     return stand_in && !(asked && std::strcmp(asked, driver) == 0);
 }
 
+// Starts SDL's video with an input method that has no compose table. SDL opens an input method
+// for text entry, and reading the desktop's compose table (thousands of lines) is most of SDL's
+// start; the game takes no text, and a key press reaches it the same with or without the
+// table. The environment is given back as it was.
+bool init_video_without_compose_table() {
+    const char *own = std::getenv(compose_file_variable);
+    const std::string own_file = own ? own : "";
+    setenv(compose_file_variable, no_compose_table, 1);
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (own)
+        setenv(compose_file_variable, own_file.c_str(), 1);
+    else
+        unsetenv(compose_file_variable);
+    return started;
+}
+
 bool start_video() {
     if (!video_started && display_named()) {
         // The window's surface is sent as it is: no hidden renderer behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        video_started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        video_started = init_video_without_compose_table();
         if (video_started && stand_in_driver(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             video_started = false;
