@@ -102,9 +102,50 @@ void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on
 }
 
 void run_intro() {
-    SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
-    // The news report's sound and pictures come after the first frame (below).
+    // The intro's files, in the order they are loaded. The first sound and the first frame's
+    // picture come before the first frame; the others follow one a frame, each as a frame is
+    // out, long before they are needed (the second frame draws the other starfield, the UFOs
+    // come at 1.2 s, the news report at 5 s), so that the first frame is on screen sooner. A
+    // frame that finds a file it needs not yet loaded loads it first.
+    enum IntroFile { uhuhuhu, starfield, starfield1, news, ufo, speaker, head, file_count };
+
+    std::array<BitmapHandle, starfield_count> starfield_pictures;
+    SampleHandle uhuhuhu_sample;
     SampleHandle news_sample;
+    BitmapHandle ufo_picture;
+    BitmapHandle speaker_picture;
+    BitmapHandle head_picture;
+    int files_loaded = 0;
+    auto load_next_file = [&] {
+        switch (files_loaded++) {
+        case uhuhuhu:
+            uhuhuhu_sample.reset(load_sample("uhuhuhu.mp2"));
+            break;
+        case starfield:
+            starfield_pictures[0].reset(load_gfx("starfield.tga"));
+            break;
+        case starfield1:
+            starfield_pictures[1].reset(load_gfx("starfield1.tga"));
+            break;
+        case news:
+            news_sample.reset(load_sample("news.mp2"));
+            break;
+        case ufo:
+            ufo_picture.reset(load_gfx("ufo0.tga"));
+            break;
+        case speaker:
+            speaker_picture.reset(load_gfx("speaker.tga"));
+            break;
+        case head:
+            head_picture.reset(load_gfx("head.tga"));
+            break;
+        }
+    };
+    // Loads `file` and those before it that are not loaded yet.
+    auto load_through = [&](IntroFile file) {
+        while (files_loaded <= file)
+            load_next_file();
+    };
 
     int uhuhuhu_channel = -1;
     int news_channel = -1;
@@ -112,23 +153,7 @@ void run_intro() {
     int starfield_index = 0;
     int background_offset = 0;
 
-    std::array<BitmapHandle, starfield_count> starfield_pictures;
-    starfield_pictures[0].reset(load_gfx("starfield.tga"));
-    starfield_pictures[1].reset(load_gfx("starfield1.tga"));
-    BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
-    BitmapHandle speaker_picture;
-    BitmapHandle head_picture;
-    // What only the second phase shows is loaded while the first plays, one file a frame after
-    // the frame is out, so that the first frame comes sooner; the first phase lasts seconds.
-    auto load_next_news_file = [&] {
-        if (!news_sample)
-            news_sample.reset(load_sample("news.mp2"));
-        else if (!speaker_picture)
-            speaker_picture.reset(load_gfx("speaker.tga"));
-        else if (!head_picture)
-            head_picture.reset(load_gfx("head.tga"));
-    };
-    auto news_loaded = [&] { return news_sample && speaker_picture && head_picture; };
+    load_through(starfield);
     ticks = 0;
 
     // Every tick test reads the clock afresh.
@@ -142,8 +167,7 @@ void run_intro() {
         if (in_second_phase(ticks)) {
             if (intro_time_up(ticks))
                 break;
-            while (!news_loaded())
-                load_next_news_file();
+            load_through(head);
             // The news sound, tried again every frame until it gets a channel.
             if (news_channel == -1)
                 news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
@@ -152,6 +176,7 @@ void run_intro() {
         } else {
             // A random draw that nothing reads, kept so that every later rand() stays the same.
             starfield_jitter();
+            load_through(starfield_index == 0 ? starfield : starfield1);
             draw_starfield(starfield_pictures[starfield_index].get(), background_offset);
             starfield_index = next_starfield_index(ticks);
             // The first sound is tried once only.
@@ -161,14 +186,16 @@ void run_intro() {
             }
             const int32_t now = ticks;
             const bool formation_drawn = formation_shown(now);
-            if (formation_drawn)
+            if (formation_drawn) {
+                load_through(ufo);
                 draw_formation(ufo_picture.get(),
                                formation_at(formation_step(now), ufo_picture->w, ufo_picture->h));
+            }
             background_offset = next_background_offset(background_offset, formation_drawn);
         }
         present_frame_on_retrace();
-        if (!news_loaded())
-            load_next_news_file();
+        if (files_loaded < file_count)
+            load_next_file();
     }
 
     if (ended_by_key) {

@@ -3,8 +3,10 @@
 #include "shell/errors.h"
 #include "shell/globals.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,6 +24,7 @@ constexpr uint32_t datafile_id(char a, char b, char c, char d) {
 constexpr uint32_t stored_magic = datafile_id('s', 'l', 'h', '.'); // not packed
 constexpr uint32_t datafile_magic = datafile_id('A', 'L', 'L', '.');
 constexpr uint32_t property_id = datafile_id('p', 'r', 'o', 'p');
+constexpr uint32_t name_property_id = datafile_id('N', 'A', 'M', 'E');
 constexpr uint32_t font_type = datafile_id('F', 'O', 'N', 'T');
 constexpr uint32_t data_type = datafile_id('D', 'A', 'T', 'A'); // bytes as they are: the pictures
 // The library ends its property lists with this type: a property of it is never freed, and
@@ -47,8 +50,8 @@ constexpr int tga_descriptor_at = 17;
 // Descriptor bits the library does not follow: rows stored right to left, and interleaved
 // rows. It would show such a picture mirrored or scrambled.
 constexpr unsigned tga_unread_order_bits = 0xD0;
-constexpr unsigned max_picture_side = 4096; // pixels; the screen is 640x480
-constexpr int copy_size = 16384;            // bytes read at a time while a picture is measured
+constexpr unsigned tga_top_first_bit = 0x20; // rows from the top; else from the bottom
+constexpr unsigned max_picture_side = 4096;  // pixels; the screen is 640x480
 
 // FONT objects (16- and 32-bit numbers big-endian): a format number, 0 for the ranges format;
 // the range count; then each range's pixel format, first and last character (inclusive), and
@@ -176,10 +179,27 @@ bool font_object_whole(std::FILE *file, long size, uint32_t length) {
     return std::fread(bytes.data(), 1, length, file) == length && font_whole(bytes);
 }
 
+// Where an object's bytes lie in a datafile: `at` is -1 for no object.
+struct ObjectPlace {
+    long at = -1;
+    uint32_t length = 0;
+};
+
+// The next `length` bytes of the file as text, if they lie inside it.
+bool read_text(std::FILE *file, long size, uint32_t length, std::string *text) {
+    const long here = std::ftell(file);
+    if (here < 0 || length > static_cast<unsigned long>(size - here))
+        return false;
+    text->assign(length, '\0');
+    return std::fread(&(*text)[0], 1, length, file) == length;
+}
+
 // Whether a datafile is whole: stored (not packed), every object a font or plain data with its
 // properties and bytes inside the file, every font object sound, and nothing after the last. The
-// library itself reads a cut datafile into objects of garbage, or jumps to nowhere.
-bool datafile_whole(const char *name) {
+// library itself reads a cut datafile into objects of garbage, or jumps to nowhere. With
+// `wanted`, `place` tells where the first object of that name lies (as the library would pick
+// it for "file#name"), if there is one.
+bool datafile_whole(const char *name, const char *wanted = nullptr, ObjectPlace *place = nullptr) {
     std::FILE *file = std::fopen(name, "rb");
     if (!file)
         return false;
@@ -198,11 +218,20 @@ bool datafile_whole(const char *name) {
             uint32_t type = 0;
             uint32_t length = 0;
             uint32_t unpacked = 0;
+            bool named = false;
             whole = read_number(file, &type);
             while (whole && type == property_id) {
-                whole = read_number(file, &type) && type != list_end_type &&
-                        read_number(file, &length) && skip(file, size, length) &&
-                        read_number(file, &type);
+                whole =
+                    read_number(file, &type) && type != list_end_type && read_number(file, &length);
+                if (whole && wanted && place->at < 0 && type == name_property_id) {
+                    // The library's own comparison, as it finds an object by name.
+                    std::string text;
+                    whole = read_text(file, size, length, &text);
+                    named = named || (whole && ustricmp(text.c_str(), wanted) == 0);
+                } else {
+                    whole = whole && skip(file, size, length);
+                }
+                whole = whole && read_number(file, &type);
             }
             // Only the two kinds of object that the game's files hold: the library's readers of
             // the others (bitmaps, samples, nested datafiles...) trust their sizes, and a type
@@ -210,6 +239,8 @@ bool datafile_whole(const char *name) {
             whole = whole && (type == font_type || type == data_type) &&
                     read_number(file, &length) && read_number(file, &unpacked) &&
                     length == unpacked;
+            if (whole && named)
+                *place = {std::ftell(file), length};
             if (whole && type == font_type)
                 whole = font_object_whole(file, size, length);
             else
@@ -225,17 +256,22 @@ unsigned tga_number(const unsigned char *header, int at) {
     return header[at] | header[at + 1] << 8;
 }
 
-// Whether the picture at `path` ("gfx.dat#name") is an uncompressed true-colour TGA of 1 to
-// 4096 pixels each way, in an order the library follows, with all of its pixels (bytes after
-// them, such as a TGA 2.0 footer, are left unread). The library reads other kinds too, but
-// trusts their run lengths and colour map sizes, which a damaged picture can make it overrun;
-// and it fills missing pixels in white.
-bool picture_whole(const char *path) {
-    PACKFILE *file = pack_fopen(path, F_READ);
+// The picture object at `place` in the datafile `name` read into `bytes`: header, id and
+// pixels (bytes after them, such as a TGA 2.0 footer, are left unread). False unless it is an
+// uncompressed true-colour TGA of 1 to 4096 pixels each way, in an order the library follows,
+// with all of its pixels inside the object. The library reads other kinds too, but trusts their
+// run lengths and colour map sizes, which a damaged picture can make it overrun; and it fills
+// missing pixels in white.
+bool read_whole_picture(const char *name, ObjectPlace place, std::vector<unsigned char> *bytes) {
+    if (place.at < 0 || place.length < tga_header_size)
+        return false;
+    std::FILE *file = std::fopen(name, "rb");
     if (!file)
         return false;
-    unsigned char header[tga_header_size] = {};
-    bool whole = pack_fread(header, tga_header_size, file) == tga_header_size;
+    bytes->assign(tga_header_size, 0);
+    bool whole = std::fseek(file, place.at, SEEK_SET) == 0 &&
+                 std::fread(bytes->data(), 1, tga_header_size, file) == tga_header_size;
+    const unsigned char *header = bytes->data();
     const int depth = header[tga_depth_at];
     const unsigned width = tga_number(header, tga_width_at);
     const unsigned height = tga_number(header, tga_height_at);
@@ -246,17 +282,60 @@ bool picture_whole(const char *path) {
             (header[tga_descriptor_at] & tga_unread_order_bits) == 0 && width >= 1 &&
             width <= max_picture_side && height >= 1 && height <= max_picture_side;
     if (whole) {
-        const long long pixels = static_cast<long long>(width) * height;
-        const long long needed = header[tga_id_length_at] + pixels * ((depth + 1) / 8);
-        char buffer[copy_size];
-        long long found = 0;
-        long got = 0;
-        while (found < needed && (got = pack_fread(buffer, copy_size, file)) > 0)
-            found += got;
-        whole = found >= needed;
+        const size_t pixels = static_cast<size_t>(width) * height;
+        const size_t rest = header[tga_id_length_at] + pixels * ((depth + 1) / 8);
+        whole = rest <= place.length - tga_header_size;
+        if (whole) {
+            bytes->resize(tga_header_size + rest);
+            whole = std::fread(bytes->data() + tga_header_size, 1, rest, file) == rest;
+        }
     }
-    pack_fclose(file);
+    std::fclose(file);
     return whole;
+}
+
+// The library's colours at one depth, by parts: at 15, 16, 24 and 32 bits its colour of red,
+// green and blue is the three parts put together.
+struct ColourParts {
+    std::array<uint32_t, 256> red;
+    std::array<uint32_t, 256> green;
+    std::array<uint32_t, 256> blue;
+};
+
+ColourParts colour_parts(int depth) {
+    ColourParts parts;
+    for (int level = 0; level < 256; ++level) {
+        parts.red[level] = makecol_depth(depth, level, 0, 0);
+        parts.green[level] = makecol_depth(depth, 0, level, 0);
+        parts.blue[level] = makecol_depth(depth, 0, 0, level);
+    }
+    return parts;
+}
+
+// The picture of a 24-bit TGA read by read_whole_picture, at `depth` (15, 16, 24 or 32): what
+// the library's reader gives, which reads it into a 24-bit bitmap and copies that to the depth
+// asked for, turning each pixel into that depth's colour. Made here in one pass over the
+// pixels; the library's reader takes them a byte at a time.
+BITMAP *picture_of_24_bit_tga(const std::vector<unsigned char> &bytes, int depth) {
+    const int width = static_cast<int>(tga_number(bytes.data(), tga_width_at));
+    const int height = static_cast<int>(tga_number(bytes.data(), tga_height_at));
+    BITMAP *picture = create_bitmap_ex(depth, width, height);
+    if (!picture)
+        return nullptr;
+    const ColourParts parts = colour_parts(depth);
+    const int pixel_bytes = (depth + 7) / 8;
+    const unsigned char *from = bytes.data() + tga_header_size + bytes[tga_id_length_at];
+    const bool top_first = bytes[tga_descriptor_at] & tga_top_first_bit;
+    for (int row = 0; row < height; ++row) {
+        auto *to = static_cast<unsigned char *>(picture->line[top_first ? row : height - 1 - row]);
+        // A TGA pixel is blue, green, red; the bitmap's pixels are little-endian.
+        for (int x = 0; x < width; ++x, from += 3, to += pixel_bytes) {
+            const uint32_t colour = parts.red[from[2]] | parts.green[from[1]] | parts.blue[from[0]];
+            for (int byte = 0; byte < pixel_bytes; ++byte)
+                to[byte] = static_cast<unsigned char>(colour >> (8 * byte));
+        }
+    }
+    return picture;
 }
 
 // The palette picture: an uncompressed 8-bit Windows BMP. Its header's fields (little-endian):
@@ -312,8 +391,14 @@ FSOUND_SAMPLE *load_sample_with_mode(const char *name, unsigned mode) {
 
 BITMAP *find_gfx(const char *name) {
     std::snprintf(path_buffer, sizeof path_buffer, "gfx.dat#%s", name);
-    if (!datafile_whole("gfx.dat") || !picture_whole(path_buffer))
+    ObjectPlace place;
+    std::vector<unsigned char> bytes;
+    if (!datafile_whole("gfx.dat", name, &place) || !read_whole_picture("gfx.dat", place, &bytes))
         return nullptr;
+    // The 24-bit pictures (all of the game's) are made here; the library's reader takes the rest.
+    const int depth = get_color_depth();
+    if (bytes[tga_depth_at] == 24 && depth != 8)
+        return picture_of_24_bit_tga(bytes, depth);
     return load_bitmap(path_buffer, nullptr);
 }
 

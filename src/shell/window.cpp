@@ -13,16 +13,35 @@
 #include <sys/prctl.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 // The library's default title: the program's own name.
 constexpr const char *window_title = "zodi";
 constexpr int max_update_rects = 512;
+
+// The environment SDL's video starts in, without what the game does not use. SDL opens an input
+// method for text entry, and reading the desktop's compose table (thousands of lines) is most of
+// SDL's start: the game takes no text, and a key press reaches it the same without the table.
+// Without a session bus in the environment, the message bus library would look for one through
+// dbus-launch, which starts a bus daemon that outlives the game, for SDL's screen saver calls;
+// SDL keeps the screen saver off through X as well.
+struct VideoEnvironment {
+    const char *variable;
+    const char *value;
+    bool only_when_unset;
+};
+constexpr std::array<VideoEnvironment, 2> video_environment = {{
+    {"XCOMPOSEFILE", "/dev/null", false},
+    {"DBUS_SESSION_BUS_ADDRESS", "disabled:", true},
+}};
 
 SDL_Window *window = nullptr;
 bool video_started = false;
@@ -65,11 +84,31 @@ bool stand_in_driver(const char *driver) {
     return stand_in && !(asked && std::strcmp(asked, driver) == 0);
 }
 
+// Starts SDL's video in video_environment; the environment is given back as it was.
+bool init_video_in_its_environment() {
+    std::array<std::pair<bool, std::string>, video_environment.size()> own;
+    for (size_t i = 0; i < video_environment.size(); ++i) {
+        const VideoEnvironment &setting = video_environment[i];
+        const char *value = std::getenv(setting.variable);
+        own[i] = {value != nullptr, value ? value : ""};
+        if (!(value && setting.only_when_unset))
+            setenv(setting.variable, setting.value, 1);
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (size_t i = 0; i < video_environment.size(); ++i) {
+        if (own[i].first)
+            setenv(video_environment[i].variable, own[i].second.c_str(), 1);
+        else
+            unsetenv(video_environment[i].variable);
+    }
+    return started;
+}
+
 bool start_video() {
     if (!video_started && display_named()) {
         // The window's surface is sent as it is: no hidden renderer behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        video_started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        video_started = init_video_in_its_environment();
         if (video_started && stand_in_driver(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
             video_started = false;

@@ -215,6 +215,28 @@ bool finds(const Bytes &bytes, const char *name) {
     return picture != nullptr;
 }
 
+// A 24-bit TGA whose pixels run through every level of each channel, the mask colour among
+// them, with an id of `id_length` bytes, its rows from the top or from the bottom.
+Bytes tga_of_every_level(int width, int height, int id_length, bool top_first) {
+    Bytes out = tga(width, height, 0);
+    out[0] = static_cast<unsigned char>(id_length);
+    out[17] = top_first ? 0x20 : 0x00;
+    out.insert(out.begin() + 18, static_cast<size_t>(id_length), 0xA5);
+    const size_t pixels_at = 18 + static_cast<size_t>(id_length);
+    uint32_t seed = 7;
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        unsigned char *pixel = &out[pixels_at + 3 * i];
+        pixel[0] = static_cast<unsigned char>(i);          // blue: every level in turn
+        pixel[1] = static_cast<unsigned char>(seed >> 24); // green
+        pixel[2] = static_cast<unsigned char>(seed >> 16); // red
+        if (i % 37 == 0) {                                 // the mask colour
+            pixel[0] = 255, pixel[1] = 0, pixel[2] = 255;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 TEST_F(LoadersDamage, AWholeGfxFileGivesItsPicturesWhateverTheCaseOfTheirNames) {
@@ -230,6 +252,44 @@ TEST_F(LoadersDamage, AWholeGfxFileGivesItsPicturesWhateverTheCaseOfTheirNames) 
     EXPECT_EQ(last->w, 64);
     EXPECT_EQ(getpixel(last.get(), 0, 0), makecol(128, 0, 0));
     EXPECT_FALSE(finds(pictures, "missing.tga"));
+}
+
+// The game's pictures are made by the loader itself, not by the library's reader; they must
+// come out as the reader gives them, pixel for pixel, at every depth a display mode can have.
+TEST_F(LoadersDamage, PicturesLoadAsTheLibrarysReaderGivesThem) {
+    const struct {
+        const char *what;
+        Bytes picture;
+    } cases[] = {
+        {"rows from the top", tga_of_every_level(67, 41, 0, true)},
+        {"rows from the bottom", tga_of_every_level(67, 41, 0, false)},
+        {"an id before the pixels", tga_of_every_level(16, 16, 5, true)},
+        {"one pixel", tga_of_every_level(1, 1, 0, true)},
+        {"16 bits per pixel", with(tga(8, 8, 255), 16, {16})},
+    };
+    for (const int depth : {16, 15, 24, 32}) {
+        set_color_depth(depth);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(depth) + " bits");
+            write_file("gfx.dat", datafile({{"before.tga", "DATA", tga(4, 4, 9)},
+                                            {"pic.tga", "DATA", c.picture}}));
+            BitmapHandle loaded(find_gfx("PIC.tga"));
+            BitmapHandle expected(load_bitmap("gfx.dat#pic.tga", nullptr));
+            std::remove("gfx.dat");
+            ASSERT_NE(loaded, nullptr);
+            ASSERT_NE(expected, nullptr);
+            ASSERT_EQ(bitmap_color_depth(loaded.get()), bitmap_color_depth(expected.get()));
+            ASSERT_EQ(loaded->w, expected->w);
+            ASSERT_EQ(loaded->h, expected->h);
+            int differ = 0;
+            for (int y = 0; y < expected->h; ++y) {
+                for (int x = 0; x < expected->w; ++x)
+                    differ += getpixel(loaded.get(), x, y) != getpixel(expected.get(), x, y);
+            }
+            EXPECT_EQ(differ, 0);
+        }
+    }
+    set_color_depth(16);
 }
 
 // The library alone loads the pictures before a cut, and the one across it with white where
