@@ -66,6 +66,14 @@ std::vector<SDL_Rect> update_rects;
 // SDL shows a message box from a child process of ours: it must not outlive the game.
 void end_with_parent() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The game takes its close signals on a thread of its own and keeps them blocked elsewhere;
+    // the box's process has no such thread and ends on them as any program does.
+    sigset_t close_signals;
+    sigemptyset(&close_signals);
+    sigaddset(&close_signals, SIGTERM);
+    sigaddset(&close_signals, SIGINT);
+    sigaddset(&close_signals, SIGHUP);
+    pthread_sigmask(SIG_UNBLOCK, &close_signals, nullptr);
 }
 
 // Whether there is a display to try: an X or Wayland display named in the environment, or a

@@ -32,13 +32,26 @@ SDL_Surface *surface = nullptr;
 int completion_event = 0;
 bool put_pending = false; // a put whose completion has not come yet
 
+// Set while the server attaches the segment: a server that offers shared memory may still
+// refuse this one (a display reached over the network), and Xlib's own handler would end the
+// program for it.
+bool attach_refused = false;
+bool segment_attached = false;
+int note_attach_error(Display *, XErrorEvent *) {
+    attach_refused = true;
+    return 0;
+}
+
 void release_picture() {
     if (surface)
         SDL_FreeSurface(surface);
     surface = nullptr;
-    if (image) {
+    if (segment_attached)
         XShmDetach(connection, &segment);
-        XDestroyImage(image); // frees the structure only: data points into the segment
+    segment_attached = false;
+    if (image) {
+        image->data = nullptr; // the segment's, released below
+        XDestroyImage(image);
         image = nullptr;
     }
     if (segment.shmaddr)
@@ -79,19 +92,27 @@ SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
         return nullptr;
     }
     void *pixels = shmat(segment.shmid, nullptr, 0);
-    // Marked for removal at once: it goes when both sides have let it go, even after a crash.
-    shmctl(segment.shmid, IPC_RMID, nullptr);
     if (pixels == reinterpret_cast<void *>(-1)) {
+        shmctl(segment.shmid, IPC_RMID, nullptr);
         close_shared_canvas();
         return nullptr;
     }
     segment.shmaddr = image->data = static_cast<char *>(pixels);
     segment.readOnly = False;
-    if (!XShmAttach(connection, &segment)) {
+    attach_refused = false;
+    XSync(connection, False);
+    XErrorHandler previous_handler = XSetErrorHandler(note_attach_error);
+    const bool attached = XShmAttach(connection, &segment);
+    XSync(connection, False);
+    XSetErrorHandler(previous_handler);
+    // Marked for removal once the server has it: it goes when both sides have let it go, even
+    // if the game ends without closing it.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached || attach_refused) {
         close_shared_canvas();
         return nullptr;
     }
-    XSync(connection, False);
+    segment_attached = true;
     context = XCreateGC(connection, target, 0, nullptr);
     completion_event = XShmGetEventBase(connection) + ShmCompletion;
     const Uint32 format =
