@@ -341,11 +341,10 @@ void window_changed() {
     redraw_all = true;
 }
 
-void show_picture(bool, const TileMask *candidates) {
-    // A window surface has no retrace to wait for: the intro's frames go out like any other.
+namespace {
+void send_frame_picture(const TileMask *candidates) {
     if (!window)
         return;
-    pump_events();
     if (!shown_frame)
         shown_frame = create_bitmap(screen_width, screen_height);
     update_rects.clear();
@@ -377,6 +376,15 @@ void show_picture(bool, const TileMask *candidates) {
     else
         SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
                                      static_cast<int>(update_rects.size()));
+}
+} // namespace
+
+void show_picture(bool, const TileMask *candidates) {
+    // A window surface has no retrace to wait for: the intro's frames go out like any other.
+    // The frame goes out first, the moment its slot comes; the desktop's events are taken after
+    // it, for the next frame to read.
+    send_frame_picture(candidates);
+    pump_events();
 }
 
 void show_same_picture(std::chrono::milliseconds event_wait) {

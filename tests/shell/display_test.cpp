@@ -211,7 +211,7 @@ TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
         draw_fixed_masked(panel, 200, 400);
         show_frame();
         EXPECT_TRUE(window_shows_backbuffer(shown, 5, 5)) << "frame " << frame;
-        if (frame == 0)
+        if (frame == 1) // after the window's first events, which redraw it whole once
             shown.paint(5, 5, red); // far from anything drawn
     }
     EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
@@ -232,6 +232,7 @@ TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
 TEST_F(DisplayWindow, TheSameFrameAgainSendsNothingUnlessTheWindowChanged) {
     clear_to_color(backbuffer, makecol(20, 40, 60));
     present_frame();
+    present_frame(); // the window's first events, taken after the first frame, redraw it once
     shown.paint(5, 450, makecol(255, 0, 0));
     present_same_frame();
     EXPECT_EQ(shown.pixel(5, 450), makecol(255, 0, 0));
