@@ -2,7 +2,6 @@
 
 #include "shell/desktop.h"
 
-#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -23,12 +22,6 @@ using Clock = std::chrono::steady_clock;
 Clock::time_point frame_slot;
 
 void wait_for_frame_slot() {
-    static bool slack_set = false;
-    if (!slack_set) {
-        // The kernel may otherwise wake this thread up to 50 us late, to group wake-ups.
-        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-        slack_set = true;
-    }
     frame_slot = next_frame_slot(frame_slot, Clock::now());
     // Until that moment on the steady clock itself, not for a span worked out before sleeping.
     const auto since_epoch = frame_slot.time_since_epoch();
@@ -50,22 +43,6 @@ TileMask drawn{};
 TileMask last_frame_drawn{};
 // The tiles of the frame being drawn that may differ from the last: restored or drawn over.
 TileMask damage{};
-
-// Calls draw(x, y, width, height) for each run of neighbouring tiles in a tile row of `mask`.
-template <typename Draw> void for_each_run(const TileMask &mask, Draw draw) {
-    for (int row = 0; row < tile_rows; ++row) {
-        uint64_t left = mask.rows[row];
-        while (left != 0) {
-            const int first = __builtin_ctzll(left);
-            const int end = first + __builtin_ctzll(~(left >> first)); // 64 bits never all set
-            left &= end < 64 ? ~uint64_t{0} << end : 0;
-            const int y = row * tile_size;
-            const int x = first * tile_size;
-            draw(x, y, std::min(end * tile_size, screen_width) - x,
-                 std::min(y + tile_size, screen_height) - y);
-        }
-    }
-}
 
 // One row of a tile, `bytes` long (a multiple of 16), compared.
 bool tile_row_differs(const unsigned char *now, const unsigned char *before, int bytes) {
@@ -146,7 +123,7 @@ void draw_base_picture(BITMAP *base, const TileMask *base_changes) {
             for (int row = 0; row < tile_rows; ++row)
                 damage.rows[row] |= base_changes ? base_changes->rows[row] : ~uint64_t{0};
         }
-        for_each_run(damage, [base](int x, int y, int width, int height) {
+        for_each_tile_run(damage, [base](int x, int y, int width, int height) {
             blit(base, backbuffer, x, y, x, y, width, height);
         });
     } else {
@@ -223,7 +200,7 @@ void draw_fixed_masked(BITMAP *picture, int x, int y) {
     mark_tiles(under, x, y, picture->w, picture->h);
     for (int row = 0; row < tile_rows; ++row)
         under.rows[row] &= damage.rows[row];
-    for_each_run(under, [picture, x, y](int run_x, int run_y, int width, int height) {
+    for_each_tile_run(under, [picture, x, y](int run_x, int run_y, int width, int height) {
         // Only the part of the run that the picture covers.
         const int left = std::max(run_x, x);
         const int top = std::max(run_y, y);

@@ -45,6 +45,22 @@ struct TileMask {
 };
 // Adds the tiles that rectangle (x, y, width, height) touches, clipped to the frame.
 void mark_tiles(TileMask &mask, int x, int y, int width, int height);
+// Calls draw(x, y, width, height) for each run of neighbouring tiles in a tile row of `mask`,
+// clipped to the frame.
+template <typename Draw> void for_each_tile_run(const TileMask &mask, Draw draw) {
+    for (int row = 0; row < tile_rows; ++row) {
+        const int y = row * tile_size;
+        const int height = (y + tile_size < screen_height ? y + tile_size : screen_height) - y;
+        for (uint64_t left = mask.rows[row]; left != 0;) {
+            const int first = __builtin_ctzll(left);
+            const int end = first + __builtin_ctzll(~(left >> first)); // 40 tiles: never all set
+            left &= ~uint64_t{0} << end;
+            const int x = first * tile_size;
+            draw(x, y, (end * tile_size < screen_width ? end * tile_size : screen_width) - x,
+                 height);
+        }
+    }
+}
 
 // The tiles of rows [top, top + rows) in which two bitmaps of one size and depth differ, among
 // `candidates`: bit t for the columns from t * tile_size on (a bitmap at most 64 tiles wide).

@@ -40,6 +40,21 @@ int library_readkey() {
 // The close requests by signal are taken by a thread of their own, which sleeps until one comes
 // and then wakes the main thread's wait with a quit event: the screens can wait for input as
 // long as they like and still end at once.
+sigset_t close_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    return signals;
+}
+
+// A child process (SDL's message box) has no signal thread: it ends on them as any program does.
+void unblock_close_signals() {
+    const sigset_t signals = close_signals();
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 void take_close_signals(sigset_t close_signals) {
     int signal_number = 0;
     while (sigwait(&close_signals, &signal_number) == 0) {
@@ -175,13 +190,10 @@ void start_input() {
     install_keyboard_hooks(library_keypressed, library_readkey);
     // Blocked here and in every thread started from now on (they inherit it), so that only the
     // signal thread takes them.
-    sigset_t close_signals;
-    sigemptyset(&close_signals);
-    sigaddset(&close_signals, SIGTERM);
-    sigaddset(&close_signals, SIGINT);
-    sigaddset(&close_signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &close_signals, nullptr);
-    std::thread(take_close_signals, close_signals).detach();
+    const sigset_t signals = close_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    pthread_atfork(nullptr, nullptr, unblock_close_signals);
+    std::thread(take_close_signals, signals).detach();
 }
 
 bool quit_requested() {

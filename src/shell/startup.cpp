@@ -9,6 +9,8 @@
 
 #include <allegro.h>
 
+#include <sys/prctl.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -103,6 +105,9 @@ void startup() {
 
     start_input();
     start_tick_clock();
+    // Frames wake this thread on their slot: the kernel would otherwise let a wake-up be up to
+    // 50 us late, to group it with others.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
     if (!FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS))
         fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));

@@ -66,14 +66,6 @@ std::vector<SDL_Rect> update_rects;
 // SDL shows a message box from a child process of ours: it must not outlive the game.
 void end_with_parent() {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The game takes its close signals on a thread of its own and keeps them blocked elsewhere;
-    // the box's process has no such thread and ends on them as any program does.
-    sigset_t close_signals;
-    sigemptyset(&close_signals);
-    sigaddset(&close_signals, SIGTERM);
-    sigaddset(&close_signals, SIGINT);
-    sigaddset(&close_signals, SIGHUP);
-    pthread_sigmask(SIG_UNBLOCK, &close_signals, nullptr);
 }
 
 // Whether there is a display to try: an X or Wayland display named in the environment, or a
@@ -236,21 +228,6 @@ void draw_everything() {
     update_rects.push_back({0, 0, target->w, target->h});
 }
 
-// Each run of neighbouring tiles in a band of `tiles`.
-template <typename Draw> void draw_tile_runs(const TileMask &tiles, Draw draw) {
-    for (int band = 0; band < tile_rows; ++band) {
-        const int top = band * tile_size;
-        const int rows = std::min(screen_height - top, tile_size);
-        for (uint64_t left = tiles.rows[band]; left != 0;) {
-            const int first = __builtin_ctzll(left);
-            const int end = first + __builtin_ctzll(~(left >> first)); // 40 tiles: never all set
-            left &= ~uint64_t{0} << end;
-            const int x = first * tile_size;
-            draw(x, top, std::min(end * tile_size, screen_width) - x, rows);
-        }
-    }
-}
-
 // The tiles that changed since the last frame presented, among `candidates` (the others are
 // known not to have changed).
 void draw_changes(const TileMask &candidates) {
@@ -261,7 +238,7 @@ void draw_changes(const TileMask &candidates) {
             changed_tiles(backbuffer, shown_frame, top, std::min(screen_height - top, tile_size),
                           candidates.rows[band]);
     }
-    draw_tile_runs(changed, [](int x, int y, int width, int height) {
+    for_each_tile_run(changed, [](int x, int y, int width, int height) {
         draw_source_rect(x, y, width, height);
     });
 }
