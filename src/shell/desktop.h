@@ -27,11 +27,14 @@ bool open_display(DisplayRequest request);
 // and startup.
 void show_message(const char *text);
 
-// Sends backbuffer to the window, scaled to fit: the parts that changed since the last frame.
-// on_retrace asks for the display's retrace, which a window surface does not offer. Every
-// frame, by the present.
-// Only the tiles in `candidates` may differ from the last frame presented (null: any may).
-void show_picture(bool on_retrace, const TileMask *candidates);
+// Makes the window's picture of backbuffer, scaled to fit: the parts that changed since the
+// last frame presented. Only the tiles in `candidates` may differ from that frame (null: any
+// may). Every frame, by the present, ahead of its slot.
+void prepare_picture(const TileMask *candidates);
+// Sends what prepare_picture made to the window, then takes the desktop's events. on_retrace
+// asks for the display's retrace, which a window surface does not offer. Every frame, by the
+// present, in its slot.
+void show_picture(bool on_retrace);
 // The same for a frame known to be the one sent last: sends only what a resized or uncovered
 // window needs, and takes the events, waiting up to `event_wait` for one when it is above 0.
 void show_same_picture(std::chrono::milliseconds event_wait);

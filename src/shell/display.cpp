@@ -60,9 +60,14 @@ bool tile_row_differs(const unsigned char *now, const unsigned char *before, int
 }
 
 // The present of a frame: a layered frame sends only what it may have changed, and is the
-// base the next frame restores from.
-void send_frame(bool on_retrace) {
-    show_picture(on_retrace, frame_base ? &damage : nullptr);
+// base the next frame restores from. The window's picture is made before the slot, so that
+// what goes out in the slot is only the put: how long making it takes, which varies from frame
+// to frame, does not move the frame on screen.
+void send_frame(bool on_retrace, bool in_slot) {
+    prepare_picture(frame_base ? &damage : nullptr);
+    if (in_slot)
+        wait_for_frame_slot();
+    show_picture(on_retrace);
     last_frame_base = frame_base;
     last_frame_drawn = drawn;
     frame_base = nullptr;
@@ -211,12 +216,11 @@ void draw_fixed_masked(BITMAP *picture, int x, int y) {
 }
 
 void show_frame() {
-    send_frame(false);
+    send_frame(false, false);
 }
 
 void present_frame() {
-    wait_for_frame_slot();
-    send_frame(false);
+    send_frame(false, true);
 }
 
 void present_same_frame(std::chrono::milliseconds longest_wait) {
@@ -226,6 +230,5 @@ void present_same_frame(std::chrono::milliseconds longest_wait) {
 }
 
 void present_frame_on_retrace() {
-    wait_for_frame_slot();
-    send_frame(true);
+    send_frame(true, true);
 }

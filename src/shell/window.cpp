@@ -318,15 +318,14 @@ void window_changed() {
     redraw_all = true;
 }
 
-namespace {
-void send_frame_picture(const TileMask *candidates) {
+void prepare_picture(const TileMask *candidates) {
+    update_rects.clear();
     if (!window)
         return;
     if (!shown_frame)
         shown_frame = create_bitmap(screen_width, screen_height);
-    update_rects.clear();
     if (shared_canvas)
-        wait_for_shared_canvas();
+        canvas = next_shared_canvas();
     if (redraw_all || !window_current) {
         if (redraw_all && !prepare_canvas()) {
             window_current = false;
@@ -348,25 +347,27 @@ void send_frame_picture(const TileMask *candidates) {
         update_rects.clear();
         update_rects.push_back({0, 0, canvas->w, canvas->h});
     }
-    if (shared_canvas)
-        send_shared_canvas(update_rects.data(), static_cast<int>(update_rects.size()));
-    else
-        SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
-                                     static_cast<int>(update_rects.size()));
 }
-} // namespace
 
-void show_picture(bool, const TileMask *candidates) {
+void show_picture(bool) {
     // A window surface has no retrace to wait for: the intro's frames go out like any other.
     // The frame goes out first, the moment its slot comes; the desktop's events are taken after
     // it, for the next frame to read.
-    send_frame_picture(candidates);
+    if (window && !update_rects.empty()) {
+        if (shared_canvas)
+            send_shared_canvas(update_rects.data(), static_cast<int>(update_rects.size()));
+        else
+            SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
+                                         static_cast<int>(update_rects.size()));
+        update_rects.clear();
+    }
     pump_events();
 }
 
 void show_same_picture(std::chrono::milliseconds event_wait) {
     if (window && redraw_all) {
-        show_picture(false, nullptr);
+        prepare_picture(nullptr);
+        show_picture(false);
         return;
     }
     if (window && event_wait.count() > 0)

@@ -23,44 +23,96 @@ bool mark_fullscreen_before_mapping(SDL_Window *window) {
 }
 
 namespace {
+// One of the two pictures: an image in a segment shared with the server, and the same pixels as
+// an SDL surface.
+struct SharedPicture {
+    XImage *image = nullptr;
+    XShmSegmentInfo segment{};
+    bool attached = false;
+    SDL_Surface *surface = nullptr;
+};
+
 Display *connection = nullptr; // the game's own, to the window's display
-XImage *image = nullptr;
-XShmSegmentInfo segment{};
+SharedPicture pictures[2];
+int drawing = 0;      // the picture that next_shared_canvas gave last, or gives next
+bool drawing_put = false; // and it has been put since
 GC context = nullptr;
 Window target = 0;
-SDL_Surface *surface = nullptr;
 int completion_event = 0;
-bool put_pending = false; // a put whose completion has not come yet
+// Puts whose completion has not come yet. The server takes puts in order, so all but the last
+// having come means the picture put before last is free again.
+int puts_pending = 0;
 
-// Set while the server attaches the segment: a server that offers shared memory may still
-// refuse this one (a display reached over the network), and Xlib's own handler would end the
-// program for it.
+// Set while the server attaches a segment: a server that offers shared memory may still refuse
+// it (a display reached over the network), and Xlib's own handler would end the program for it.
 bool attach_refused = false;
-bool segment_attached = false;
 int note_attach_error(Display *, XErrorEvent *) {
     attach_refused = true;
     return 0;
 }
 
-void release_picture() {
-    if (surface)
-        SDL_FreeSurface(surface);
-    surface = nullptr;
-    if (segment_attached)
-        XShmDetach(connection, &segment);
-    segment_attached = false;
-    if (image) {
-        image->data = nullptr; // the segment's, released below
-        XDestroyImage(image);
-        image = nullptr;
+void release_picture(SharedPicture &picture) {
+    if (picture.surface)
+        SDL_FreeSurface(picture.surface);
+    if (picture.attached)
+        XShmDetach(connection, &picture.segment);
+    if (picture.image) {
+        picture.image->data = nullptr; // the segment's, released below
+        XDestroyImage(picture.image);
     }
-    if (segment.shmaddr)
-        shmdt(segment.shmaddr);
-    segment = XShmSegmentInfo{};
-    if (context)
-        XFreeGC(connection, context);
-    context = nullptr;
-    put_pending = false;
+    if (picture.segment.shmaddr)
+        shmdt(picture.segment.shmaddr);
+    picture = SharedPicture{};
+}
+
+// A picture of the window's size and visual in a segment the server has attached; false when
+// the server will not share it.
+bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, int width,
+                  int height) {
+    XImage *image = XShmCreateImage(connection, attributes.visual, attributes.depth, ZPixmap,
+                                    nullptr, &picture.segment, width, height);
+    picture.image = image;
+    if (!image || image->bits_per_pixel != 32)
+        return false;
+    XShmSegmentInfo &segment = picture.segment;
+    segment.shmid =
+        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (segment.shmid < 0)
+        return false;
+    void *pixels = shmat(segment.shmid, nullptr, 0);
+    if (pixels == reinterpret_cast<void *>(-1)) {
+        shmctl(segment.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    segment.shmaddr = image->data = static_cast<char *>(pixels);
+    segment.readOnly = False;
+    attach_refused = false;
+    XSync(connection, False);
+    XErrorHandler previous_handler = XSetErrorHandler(note_attach_error);
+    const bool attached = XShmAttach(connection, &segment);
+    XSync(connection, False);
+    XSetErrorHandler(previous_handler);
+    // Marked for removal once the server has it: it goes when both sides have let it go, even
+    // if the game ends without closing it.
+    shmctl(segment.shmid, IPC_RMID, nullptr);
+    if (!attached || attach_refused)
+        return false;
+    picture.attached = true;
+    const Uint32 format =
+        SDL_MasksToPixelFormatEnum(32, image->red_mask, image->green_mask, image->blue_mask, 0);
+    picture.surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32,
+                                                         image->bytes_per_line, format);
+    return picture.surface != nullptr;
+}
+
+// Reads completions until at most `pending` puts are left without one.
+void wait_for_puts(int pending) {
+    while (puts_pending > pending) {
+        XEvent event;
+        XNextEvent(connection, &event);
+        if (event.type == completion_event)
+            --puts_pending;
+    }
 }
 } // namespace
 
@@ -79,78 +131,53 @@ SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
         close_shared_canvas();
         return nullptr;
     }
-    image = XShmCreateImage(connection, attributes.visual, attributes.depth, ZPixmap, nullptr,
-                            &segment, width, height);
-    if (!image || image->bits_per_pixel != 32) {
-        close_shared_canvas();
-        return nullptr;
+    for (SharedPicture &picture : pictures) {
+        if (!make_picture(picture, attributes, width, height)) {
+            close_shared_canvas();
+            return nullptr;
+        }
     }
-    segment.shmid =
-        shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
-    if (segment.shmid < 0) {
-        close_shared_canvas();
-        return nullptr;
-    }
-    void *pixels = shmat(segment.shmid, nullptr, 0);
-    if (pixels == reinterpret_cast<void *>(-1)) {
-        shmctl(segment.shmid, IPC_RMID, nullptr);
-        close_shared_canvas();
-        return nullptr;
-    }
-    segment.shmaddr = image->data = static_cast<char *>(pixels);
-    segment.readOnly = False;
-    attach_refused = false;
-    XSync(connection, False);
-    XErrorHandler previous_handler = XSetErrorHandler(note_attach_error);
-    const bool attached = XShmAttach(connection, &segment);
-    XSync(connection, False);
-    XSetErrorHandler(previous_handler);
-    // Marked for removal once the server has it: it goes when both sides have let it go, even
-    // if the game ends without closing it.
-    shmctl(segment.shmid, IPC_RMID, nullptr);
-    if (!attached || attach_refused) {
-        close_shared_canvas();
-        return nullptr;
-    }
-    segment_attached = true;
     context = XCreateGC(connection, target, 0, nullptr);
     completion_event = XShmGetEventBase(connection) + ShmCompletion;
-    const Uint32 format =
-        SDL_MasksToPixelFormatEnum(32, image->red_mask, image->green_mask, image->blue_mask, 0);
-    surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, image->bytes_per_line,
-                                                 format);
-    if (!surface)
-        close_shared_canvas();
-    return surface;
+    drawing = 0;
+    drawing_put = false;
+    return pictures[drawing].surface;
 }
 
-void wait_for_shared_canvas() {
-    while (put_pending) {
-        XEvent event;
-        // Almost always there already: the server takes a picture well within a frame.
-        XNextEvent(connection, &event);
-        if (event.type == completion_event)
-            put_pending = false;
-    }
+SDL_Surface *next_shared_canvas() {
+    // The last put came from the picture given last; the other one is drawn into next, once
+    // the put before last, which came from it, is done.
+    if (drawing_put)
+        drawing = 1 - drawing;
+    drawing_put = false;
+    wait_for_puts(1);
+    return pictures[drawing].surface;
 }
 
 void send_shared_canvas(const SDL_Rect *rects, int count) {
+    XImage *image = pictures[drawing].image;
     for (int i = 0; i < count; ++i) {
         const SDL_Rect &r = rects[i];
         // Only the last put asks for its completion: the server takes them in order.
         XShmPutImage(connection, target, context, image, r.x, r.y, r.x, r.y, r.w, r.h,
                      i == count - 1 ? True : False);
     }
-    if (count > 0)
-        put_pending = true;
+    if (count > 0) {
+        ++puts_pending;
+        drawing_put = true;
+    }
     XFlush(connection);
 }
 
 void close_shared_canvas() {
     if (!connection)
         return;
-    wait_for_shared_canvas();
-    release_picture();
+    wait_for_puts(0);
+    for (SharedPicture &picture : pictures)
+        release_picture(picture);
+    if (context)
+        XFreeGC(connection, context);
+    context = nullptr;
     XCloseDisplay(connection);
     connection = nullptr;
     target = 0;

@@ -12,13 +12,16 @@ bool mark_fullscreen_before_mapping(SDL_Window *window);
 
 // The window's picture in memory shared with the X server, put to the window on a connection of
 // the game's own: SDL's window surface waits for the server to finish every present, and that
-// wait is a wake-up of its own in every frame. Here a present only waits, before the next
-// drawing into the picture, if the server has not yet taken the last one. Null when the window
-// is not on X or the server does not share memory (SDL's surface is used then).
+// wait is a wake-up of its own in every frame. There are two pictures, drawn into and put in
+// turns, so that the next frame can be drawn into one while the server may still be taking the
+// other. Each put sends only rectangles just drawn into its picture, so what the other picture
+// holds never matters. Null when the window is not on X or the server does not share memory
+// (SDL's surface is used then). The first picture is the one to draw into next.
 SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height);
-// Waits until the X server has taken the last picture sent: before drawing into it again.
-void wait_for_shared_canvas();
-// Puts these rectangles of the picture on the window.
+// The picture to draw the next frame into: the one not put last, once the server has taken
+// what was last put from it (almost always long since).
+SDL_Surface *next_shared_canvas();
+// Puts these rectangles of the picture that next_shared_canvas gave on the window.
 void send_shared_canvas(const SDL_Rect *rects, int count);
-// Releases the picture and the connection; with the window, or to open one of another size.
+// Releases the pictures and the connection; with the window, or to open one of another size.
 void close_shared_canvas();
