@@ -34,7 +34,7 @@ struct SharedPicture {
 
 Display *connection = nullptr; // the game's own, to the window's display
 SharedPicture pictures[2];
-int drawing = 0;      // the picture that next_shared_canvas gave last, or gives next
+int drawing = 0;          // the picture that next_shared_canvas gave last, or gives next
 bool drawing_put = false; // and it has been put since
 GC context = nullptr;
 Window target = 0;
