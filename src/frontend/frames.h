@@ -13,6 +13,31 @@
 // (`highlighted` lit, -1: none).
 void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *font_alt,
                     int background_grey, int highlighted);
+// The menu's bases, each drawn once for the grey and lit caption it shows, two kept: the flicker
+// swaps between two greys (its six levels make two colours at 16 bits per pixel), so a new grey
+// is only a change of base.
+class MenuBases {
+  public:
+    MenuBases(BITMAP *menu_picture, FONT *font_main, FONT *font_alt);
+    ~MenuBases();
+    MenuBases(const MenuBases &) = delete;
+    MenuBases &operator=(const MenuBases &) = delete;
+    // The base with this grey and this caption lit: a kept one, or drawn into the one not
+    // given last.
+    BITMAP *base_for(int background_grey, int highlighted);
+
+  private:
+    struct Base {
+        BITMAP *picture;
+        int background_grey;
+        int highlighted;
+    };
+    BITMAP *menu_picture_;
+    FONT *font_main_;
+    FONT *font_alt_;
+    Base bases_[2];
+    int given_ = 0;
+};
 // The tiles that the menu's captions may cover, lit or not.
 TileMask menu_caption_tiles(FONT *font_main, FONT *font_alt);
 // The menu: its base and the pointer with its hot spot at its top-left pixel. `base_changes`:

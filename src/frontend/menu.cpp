@@ -75,6 +75,33 @@ void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *f
     }
 }
 
+MenuBases::MenuBases(BITMAP *menu_picture, FONT *font_main, FONT *font_alt)
+    : menu_picture_(menu_picture), font_main_(font_main), font_alt_(font_alt) {
+    for (Base &base : bases_)
+        base = {create_bitmap(screen_width, screen_height), -1, -2}; // -2: nothing drawn yet
+}
+
+MenuBases::~MenuBases() {
+    for (Base &base : bases_)
+        destroy_bitmap(base.picture);
+}
+
+BITMAP *MenuBases::base_for(int background_grey, int highlighted) {
+    for (int i = 0; i < 2; ++i) {
+        if (bases_[i].background_grey == background_grey && bases_[i].highlighted == highlighted) {
+            given_ = i;
+            return bases_[i].picture;
+        }
+    }
+    given_ = 1 - given_;
+    Base &base = bases_[given_];
+    draw_menu_base(base.picture, menu_picture_, font_main_, font_alt_, background_grey,
+                   highlighted);
+    base.background_grey = background_grey;
+    base.highlighted = highlighted;
+    return base.picture;
+}
+
 void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,
                      int pointer_x, int pointer_y) {
     draw_base_picture(base, base_changes);
@@ -109,7 +136,8 @@ MenuChoice run_menu() {
     // they change only. A new grey changes the base where the picture lets it show, a newly lit
     // caption where the captions lie.
     LayeredFrames layers;
-    BitmapHandle base(create_bitmap(screen_width, screen_height));
+    MenuBases bases(menu_picture.get(), font_main, font_alt);
+    BITMAP *base = nullptr;
     const TileMask grey_tiles = see_through_tiles(menu_picture.get());
     const TileMask captions = menu_caption_tiles(font_main, font_alt);
 
@@ -132,13 +160,12 @@ MenuChoice run_menu() {
             const bool newly_lit = frame.highlighted != presented.highlighted;
             TileMask base_changes{};
             if (new_grey || newly_lit) {
-                draw_menu_base(base.get(), menu_picture.get(), font_main, font_alt,
-                               frame.background_grey, frame.highlighted);
+                base = bases.base_for(frame.background_grey, frame.highlighted);
                 for (int row = 0; row < tile_rows; ++row)
                     base_changes.rows[row] = (new_grey ? grey_tiles.rows[row] : 0) |
                                              (newly_lit ? captions.rows[row] : 0);
             }
-            draw_menu_frame(base.get(), new_grey || newly_lit ? &base_changes : nullptr,
+            draw_menu_frame(base, new_grey || newly_lit ? &base_changes : nullptr,
                             pointer_picture.get(), pointer_x, pointer_y);
         }
         presented = frame;
@@ -156,9 +183,12 @@ MenuChoice run_menu() {
         }
 
         if (same_frame) {
-            // Until the flicker clock changes the grey, only input can change the frame.
-            const int32_t ticks_to_flicker = new_grey_due ? 1 : flicker_ticks + 1 - ticks;
-            present_same_frame(frame_period * std::max(1, static_cast<int>(ticks_to_flicker)));
+            // Until the flicker clock changes the grey, only input can change the frame. A grey
+            // just marked is drawn at once: this frame is the last one again.
+            const int32_t ticks_to_flicker = flicker_ticks + 1 - ticks;
+            present_same_frame(new_grey_due ? std::chrono::milliseconds(0)
+                                            : frame_period *
+                                                  std::max(1, static_cast<int>(ticks_to_flicker)));
         } else
             present_frame();
 

@@ -30,7 +30,9 @@ std::string pixels_of_backbuffer() {
 // draws them.
 std::vector<std::string> draw_menu(const std::vector<MenuState> &states, BITMAP *picture,
                                    BITMAP *pointer, bool layered) {
-    BITMAP *base = create_bitmap(screen_width, screen_height);
+    BITMAP *whole_base = create_bitmap(screen_width, screen_height);
+    MenuBases bases(picture, font, font);
+    BITMAP *base = nullptr;
     const TileMask grey_tiles = see_through_tiles(picture);
     const TileMask caption_tiles = menu_caption_tiles(font, font);
     std::vector<std::string> frames;
@@ -42,15 +44,19 @@ std::vector<std::string> draw_menu(const std::vector<MenuState> &states, BITMAP 
         for (int row = 0; row < tile_rows; ++row)
             changes.rows[row] =
                 (new_grey ? grey_tiles.rows[row] : 0) | (newly_lit ? caption_tiles.rows[row] : 0);
-        if (new_grey || newly_lit || !layered)
-            draw_menu_base(base, picture, font, font, state.grey, state.highlighted);
+        if (!layered) {
+            draw_menu_base(whole_base, picture, font, font, state.grey, state.highlighted);
+            base = whole_base;
+        } else if (new_grey || newly_lit) {
+            base = bases.base_for(state.grey, state.highlighted);
+        }
         draw_menu_frame(base, new_grey || newly_lit ? &changes : nullptr, pointer, state.pointer_x,
                         state.pointer_y);
         frames.push_back(pixels_of_backbuffer());
         show_frame(); // no window here: only the frame's bookkeeping
         last = state;
     }
-    destroy_bitmap(base);
+    destroy_bitmap(whole_base);
     return frames;
 }
 
@@ -69,11 +75,22 @@ TEST(MenuFrames, DrawnWhereTheyChangeEqualDrawnWhole) {
     const int dark = makecol(32, 32, 32);
     const int light = makecol(37, 37, 37);
     const std::vector<MenuState> states = {
-        {dark, -1, 300, 200},  {dark, -1, 310, 205}, // the pointer moves
-        {light, -1, 310, 205},                       // the grey changes alone
-        {light, 0, 320, 170},  {light, 1, 320, 208}, // captions lit in turn
-        {dark, 1, 620, 470},                         // the grey and the pointer, at an edge
-        {dark, -1, 0, 0},      {light, 3, 330, 290}, {light, 3, 330, 290},
+        {dark, -1, 300, 200},
+        {dark, -1, 310, 205},  // the pointer moves
+        {light, -1, 310, 205}, // the grey changes alone
+        {light, 0, 320, 170},
+        {light, 1, 320, 208}, // captions lit in turn
+        {dark, 1, 620, 470},  // the grey and the pointer, at an edge
+        {dark, -1, 0, 0},
+        {light, 3, 330, 290},
+        {light, 3, 330, 290},
+        // The flicker between two kept bases, and a lit caption that makes a new one.
+        {dark, 3, 330, 290},
+        {light, 3, 330, 290},
+        {dark, 3, 340, 290},
+        {dark, 2, 340, 250},
+        {light, 2, 340, 250},
+        {light, 3, 340, 290},
     };
     const std::vector<std::string> whole = draw_menu(states, picture, pointer, false);
     std::vector<std::string> layered;
