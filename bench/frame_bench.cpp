@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <unistd.h>
 
@@ -81,9 +82,11 @@ struct GameFrameSetup {
     GameAssets assets;
     const int light_grey = grey(light_grey_level);
     const int dark_grey = grey(dark_grey_level);
+    std::unique_ptr<StatusLine> status_line;
     GameFrameSetup() {
         load_game_fonts(assets);
         load_game_pictures(assets);
+        status_line = std::make_unique<StatusLine>(assets.font_hud, light_grey);
     }
 };
 
@@ -96,7 +99,7 @@ void game_frame(GameFrameSetup &game, Fleet &fleet, Firing &firing, Combo &combo
     score += settle_candidate(combo, candidate, firing.beam_x, ticks);
     show_combo_notice(combo, game.assets.font_hud, game.light_grey, ticks);
     fire_control(firing, sounds);
-    draw_status_line(game.assets.font_hud, score, 42, game.light_grey);
+    game.status_line->draw(score, 42);
     draw_console(game.assets.console.get(), game.assets.pointer.get(), firing.energy,
                  game.light_grey, game.dark_grey);
 }

@@ -37,6 +37,7 @@ void run_game() {
     FMUSIC_PlaySong(assets.song.get());
     FSOUND_PlaySound(FSOUND_FREE, assets.start_sound.get());
     const FiringSounds firing_sounds{assets.beam_loop.get(), assets.empty_loop.get()};
+    StatusLine status_line(assets.font_hud, light_grey);
     // Frames are drawn over the scene where they change only, from here to the end.
     LayeredFrames layers;
     // The clock starts after the loads.
@@ -57,7 +58,7 @@ void run_game() {
         fire_control(firing, firing_sounds);
         // Score and countdown.
         const int32_t countdown = countdown_at(ticks);
-        draw_status_line(assets.font_hud, score, countdown, light_grey);
+        status_line.draw(score, countdown);
         // The ten-second warning, once.
         start_warning_if_due(countdown, warning_channel, assets.warning.get());
         // Console, energy bar and pointer.

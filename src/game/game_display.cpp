@@ -4,6 +4,7 @@
 #include "shell/globals.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int shadow_colour = 0;
@@ -36,19 +37,38 @@ void draw_background(BITMAP *scene) {
     draw_base_picture(scene);
 }
 
-void draw_status_line(FONT *font_hud, int32_t score, int32_t countdown, int light_grey) {
-    textprintf(backbuffer, font_hud, score_x, status_y, light_grey, "Score: %07i",
-               static_cast<int>(score));
-    textprintf_right(backbuffer, font_hud, countdown_right_x, status_y, light_grey,
-                     "Countdown: %02i", static_cast<int>(countdown));
-    // For the present: the two texts' own width, not the whole line.
+StatusLine::StatusLine(FONT *font_hud, int light_grey)
+    : font_hud_(font_hud), light_grey_(light_grey) {}
+
+StatusLine::~StatusLine() {
+    if (score_.picture)
+        destroy_bitmap(score_.picture);
+    if (countdown_.picture)
+        destroy_bitmap(countdown_.picture);
+}
+
+void StatusLine::draw(int32_t score, int32_t countdown) {
     char text[status_text_size];
     std::snprintf(text, sizeof text, "Score: %07i", static_cast<int>(score));
-    note_drawn(score_x, status_y, text_length(font_hud, text), text_height(font_hud));
+    draw_text(score_, text, score_x, false);
     std::snprintf(text, sizeof text, "Countdown: %02i", static_cast<int>(countdown));
-    const int countdown_width = text_length(font_hud, text);
-    note_drawn(countdown_right_x - countdown_width, status_y, countdown_width,
-               text_height(font_hud));
+    draw_text(countdown_, text, countdown_right_x, true);
+}
+
+void StatusLine::draw_text(Text &kept, const char *text, int x, bool right_aligned) {
+    if (!kept.picture || std::strcmp(kept.text, text) != 0) {
+        // Drawn as textprintf draws it: the glyphs' pixels in light grey, nothing else.
+        if (kept.picture)
+            destroy_bitmap(kept.picture);
+        kept.picture = create_bitmap(text_length(font_hud_, text), text_height(font_hud_));
+        clear_to_color(kept.picture, bitmap_mask_color(kept.picture));
+        textprintf(kept.picture, font_hud_, 0, 0, light_grey_, "%s", text);
+        std::snprintf(kept.text, sizeof kept.text, "%s", text);
+    }
+    BITMAP *picture = kept.picture;
+    const int left = right_aligned ? x - picture->w : x;
+    masked_blit(picture, backbuffer, 0, 0, left, status_y, picture->w, picture->h);
+    note_drawn(left, status_y, picture->w, picture->h);
 }
 
 void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_grey, int dark_grey) {

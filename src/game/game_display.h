@@ -9,8 +9,30 @@
 
 // The scene over the whole frame. First every frame, by run_game.
 void draw_background(BITMAP *scene);
-// "Score: %07i" at the left, "Countdown: %02i" at the right. Every frame, by run_game.
-void draw_status_line(FONT *font_hud, int32_t score, int32_t countdown, int light_grey);
+// "Score: %07i" at the left, "Countdown: %02i" at the right, in font_hud and light_grey. Each
+// text is kept as drawn while it stays the same: formatting and drawing it through the library
+// every frame costs far more than copying its pixels, and it changes a few times a second at
+// most. One for a game, by run_game.
+class StatusLine {
+  public:
+    StatusLine(FONT *font_hud, int light_grey);
+    ~StatusLine();
+    StatusLine(const StatusLine &) = delete;
+    StatusLine &operator=(const StatusLine &) = delete;
+    // Every frame, by run_game.
+    void draw(int32_t score, int32_t countdown);
+
+  private:
+    struct Text {
+        char text[32];
+        BITMAP *picture; // the text's pixels over the mask colour
+    };
+    void draw_text(Text &kept, const char *text, int x, bool right_aligned);
+    FONT *font_hud_;
+    int light_grey_;
+    Text score_{};
+    Text countdown_{};
+};
 // The console, the energy bar (frame, then a fill energy + 1 pixels wide) and the pointer
 // picture over the mouse position. Every frame, by run_game, before the frame is presented.
 void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_grey, int dark_grey);

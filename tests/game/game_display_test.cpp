@@ -81,7 +81,8 @@ TEST_F(GameDisplayTest, BackgroundCoversTheWholeFrame) {
 TEST_F(GameDisplayTest, StatusLineHasScoreLeftAndCountdownRight) {
     // With the library's 8-pixel font: "Score: 0000000" spans x 0 to 111 from y 10,
     // "Countdown: 60" ends at x 629.
-    draw_status_line(font, 0, 60, light_grey);
+    StatusLine status_line(font, light_grey);
+    status_line.draw(0, 60);
     auto grey_in = [&](int left, int right) {
         for (int y = 10; y < 18; ++y) {
             for (int x = left; x <= right; ++x) {
@@ -98,7 +99,7 @@ TEST_F(GameDisplayTest, StatusLineHasScoreLeftAndCountdownRight) {
     EXPECT_FALSE(grey_in(630, 639));
     // Wider numbers widen the texts.
     clear_to_color(backbuffer, 0);
-    draw_status_line(font, 12345678, 5, light_grey);
+    status_line.draw(12345678, 5);
     EXPECT_TRUE(grey_in(112, 119));
 }
 

@@ -87,6 +87,7 @@ std::vector<std::string> draw_game(const Pictures &pictures, bool layered, int &
     combo_notices = 0;
     const FiringSounds sounds{nullptr, nullptr};
     const int grey = makecol(222, 222, 222);
+    StatusLine status_line(font, grey);
     std::vector<std::string> shown;
     for (int frame = 0; frame < frames; ++frame) {
         ticks = frame * 4; // sooner crowded, and steps in most frames
@@ -101,7 +102,14 @@ std::vector<std::string> draw_game(const Pictures &pictures, bool layered, int &
         score += settle_candidate(combo, candidate, firing.beam_x, ticks);
         show_combo_notice(combo, font, grey, ticks);
         fire_control(firing, sounds);
-        draw_status_line(font, score, countdown_at(ticks), grey);
+        if (layered) {
+            status_line.draw(score, countdown_at(ticks));
+        } else {
+            // As the library draws it, every frame.
+            textprintf(backbuffer, font, 0, 10, grey, "Score: %07i", static_cast<int>(score));
+            textprintf_right(backbuffer, font, 630, 10, grey, "Countdown: %02i",
+                             static_cast<int>(countdown_at(ticks)));
+        }
         draw_console(pictures.console, pictures.pointer, firing.energy, grey, makecol(64, 64, 64));
         std::string pixels;
         for (int y = 0; y < screen_height; ++y)
