@@ -57,6 +57,9 @@ void start_input();
 // Takes the desktop's events: keys, mouse, resizes and close requests. By show_picture every
 // frame and by wait_ms while it waits.
 void pump_events();
+// Whether the desktop may have sent events that SDL has not read yet (true when it cannot
+// tell). By pump_events.
+bool desktop_events_pending();
 
 // Whether the player closed the window (or the process was asked to end): every screen then
 // ends as if a key were pressed and the menu chooses Exit.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
@@ -22,6 +23,10 @@ std::atomic<bool> signalled{false};
 // press shorter than a frame is still seen in key[].
 constexpr int library_key_count = KEY_MAX;
 bool released_early[library_key_count] = {};
+
+// SDL's own pump runs at least this often (see pump_events).
+constexpr std::chrono::milliseconds full_pump_interval{100};
+std::chrono::steady_clock::time_point last_full_pump;
 
 constexpr int mouse_left_bit = 1;
 constexpr int mouse_right_bit = 2;
@@ -207,8 +212,17 @@ void pump_events() {
         released_early[index] = false;
     }
     bool pressed_now[library_key_count] = {};
+    // SDL's pump reads its connection to the desktop over and over even when nothing came, which
+    // is most frames: it runs when something may have come, and at least every so often for
+    // what SDL does on its own time (keeping the screen saver away). Events pushed from other
+    // threads (a close signal) are in SDL's queue either way.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_full_pump >= full_pump_interval || desktop_events_pending()) {
+        SDL_PumpEvents();
+        last_full_pump = now;
+    }
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_QUIT:
             request_quit();

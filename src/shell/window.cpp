@@ -302,6 +302,10 @@ bool open_display(DisplayRequest request) {
     return true;
 }
 
+bool desktop_events_pending() {
+    return x_events_pending(window);
+}
+
 PictureArea picture_area() {
     return area;
 }

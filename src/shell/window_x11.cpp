@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -20,6 +21,18 @@ bool mark_fullscreen_before_mapping(SDL_Window *window) {
     XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&fullscreen), 1);
     return true;
+}
+
+bool x_events_pending(SDL_Window *window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    Display *display = info.info.x11.display;
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
 }
 
 namespace {

@@ -10,6 +10,10 @@
 // X (the caller then asks SDL).
 bool mark_fullscreen_before_mapping(SDL_Window *window);
 
+// Whether SDL's connection to the window's X server may hold events: some already read but not
+// taken, or some waiting on the connection. True where the window is not on X.
+bool x_events_pending(SDL_Window *window);
+
 // The window's picture in memory shared with the X server, put to the window on a connection of
 // the game's own: SDL's window surface waits for the server to finish every present, and that
 // wait is a wake-up of its own in every frame. There are two pictures, drawn into and put in
