@@ -94,7 +94,7 @@ struct GameFrameSetup {
 // hit and combo, the notice, the beam, the status line and the console.
 void game_frame(GameFrameSetup &game, Fleet &fleet, Firing &firing, Combo &combo, int32_t &score,
                 const FiringSounds &sounds) {
-    draw_background(game.assets.scene.get());
+    draw_background(game.assets.scene.get(), game.assets.pointer.get());
     Ufo *candidate = update_fleet(fleet, firing.beam_x, firing.beam_y);
     score += settle_candidate(combo, candidate, firing.beam_x, ticks);
     show_combo_notice(combo, game.assets.font_hud, game.light_grey, ticks);

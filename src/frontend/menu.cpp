@@ -104,10 +104,9 @@ BITMAP *MenuBases::base_for(int background_grey, int highlighted) {
 
 void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,
                      int pointer_x, int pointer_y) {
+    place_pointer(pointer_picture, pointer_x, pointer_y);
     draw_base_picture(base, base_changes);
-    masked_blit(pointer_picture, backbuffer, 0, 0, pointer_x, pointer_y, pointer_picture->w,
-                pointer_picture->h);
-    note_drawn(pointer_x, pointer_y, pointer_picture->w, pointer_picture->h);
+    draw_pointer(pointer_picture, pointer_x, pointer_y);
 }
 
 MenuChoice run_menu() {

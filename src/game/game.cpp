@@ -45,7 +45,7 @@ void run_game() {
 
     while (game_running) {
         // Background.
-        draw_background(assets.scene.get());
+        draw_background(assets.scene.get(), assets.pointer.get());
         // A new UFO when one is due.
         spawn_if_due(fleet, assets.ufo_picture.get());
         // The UFOs: drawn, moved, and tested against the beam point of the previous frame.

@@ -32,7 +32,9 @@ void shadowed_centre(FONT *font_main, int y, int light_grey, const char *text) {
 }
 } // namespace
 
-void draw_background(BITMAP *scene) {
+void draw_background(BITMAP *scene, BITMAP *pointer) {
+    // The pointer is drawn at the mouse, which moves only between frames.
+    place_pointer(pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
     // The whole scene the first time; after that only where the last frame drew over it.
     draw_base_picture(scene);
 }
@@ -78,10 +80,7 @@ void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_gr
     rectfill(backbuffer, bar_left + 1, bar_top + 1, bar_left + 1 + energy, bar_bottom - 1,
              light_grey);
     note_drawn(bar_left, bar_top, bar_right - bar_left + 1, bar_bottom - bar_top + 1);
-    const int pointer_x = mouse_x - pointer_hot_spot;
-    const int pointer_y = mouse_y - pointer_hot_spot;
-    masked_blit(pointer, backbuffer, 0, 0, pointer_x, pointer_y, pointer->w, pointer->h);
-    note_drawn(pointer_x, pointer_y, pointer->w, pointer->h);
+    draw_pointer(pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
 }
 
 void draw_final_score(FONT *font_main, int32_t score, int light_grey) {

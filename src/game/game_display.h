@@ -7,8 +7,9 @@
 // Everything on the game screen that is not a UFO, a burst, a bolt or the combo notice, drawn
 // into backbuffer.
 
-// The scene over the whole frame. First every frame, by run_game.
-void draw_background(BITMAP *scene);
+// The scene over the whole frame; and where this frame's pointer will be. First every frame, by
+// run_game.
+void draw_background(BITMAP *scene, BITMAP *pointer);
 // "Score: %07i" at the left, "Countdown: %02i" at the right, in font_hud and light_grey. Each
 // text is kept as drawn while it stays the same: formatting and drawing it through the library
 // every frame costs far more than copying its pixels, and it changes a few times a second at

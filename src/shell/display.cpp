@@ -44,6 +44,37 @@ TileMask last_frame_drawn{};
 // The tiles of the frame being drawn that may differ from the last: restored or drawn over.
 TileMask damage{};
 
+// A pointer picture at a place: the one placed for the frame being drawn, and the one the
+// last frame drew where it was placed (its tiles are not in last_frame_drawn).
+struct PointerPlace {
+    BITMAP *picture = nullptr; // null: none
+    int x = 0;
+    int y = 0;
+    bool operator==(const PointerPlace &other) const {
+        return picture == other.picture && x == other.x && y == other.y;
+    }
+};
+PointerPlace placed_pointer;
+PointerPlace drawn_pointer;
+PointerPlace last_frame_pointer;
+
+// Calls draw(x, y, width, height) for the runs of `mask`'s tiles that the rectangle (x, y,
+// width, height) covers, clipped to it.
+template <typename Draw>
+void for_each_run_within(const TileMask &mask, int x, int y, int width, int height, Draw draw) {
+    TileMask within{};
+    mark_tiles(within, x, y, width, height);
+    for (int row = 0; row < tile_rows; ++row)
+        within.rows[row] &= mask.rows[row];
+    for_each_tile_run(within, [&](int run_x, int run_y, int run_width, int run_height) {
+        const int left = std::max(run_x, x);
+        const int top = std::max(run_y, y);
+        const int right = std::min(run_x + run_width, x + width);
+        const int bottom = std::min(run_y + run_height, y + height);
+        draw(left, top, right - left, bottom - top);
+    });
+}
+
 // One row of a tile, `bytes` long (a multiple of 16), compared.
 bool tile_row_differs(const unsigned char *now, const unsigned char *before, int bytes) {
 #ifdef __SSE2__
@@ -70,7 +101,10 @@ void send_frame(bool on_retrace, bool in_slot) {
     show_picture(on_retrace);
     last_frame_base = frame_base;
     last_frame_drawn = drawn;
+    last_frame_pointer = drawn_pointer;
     frame_base = nullptr;
+    placed_pointer = PointerPlace{};
+    drawn_pointer = PointerPlace{};
 }
 } // namespace
 
@@ -128,6 +162,10 @@ void draw_base_picture(BITMAP *base, const TileMask *base_changes) {
             for (int row = 0; row < tile_rows; ++row)
                 damage.rows[row] |= base_changes ? base_changes->rows[row] : ~uint64_t{0};
         }
+        // The last frame's pointer stays only where this frame draws the same one again.
+        const PointerPlace &last = last_frame_pointer;
+        if (last.picture && !(placed_pointer == last))
+            mark_tiles(damage, last.x, last.y, last.picture->w, last.picture->h);
         for_each_tile_run(damage, [base](int x, int y, int width, int height) {
             blit(base, backbuffer, x, y, x, y, width, height);
         });
@@ -141,12 +179,14 @@ void draw_base_picture(BITMAP *base, const TileMask *base_changes) {
 LayeredFrames::LayeredFrames() {
     layered_frames_live = true;
     last_frame_base = nullptr;
+    last_frame_pointer = PointerPlace{};
 }
 
 LayeredFrames::~LayeredFrames() {
     layered_frames_live = false;
     last_frame_base = nullptr;
     frame_base = nullptr;
+    last_frame_pointer = PointerPlace{};
 }
 
 TileMask see_through_tiles(BITMAP *picture) {
@@ -201,18 +241,32 @@ void draw_fixed_masked(BITMAP *picture, int x, int y) {
         masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
         return;
     }
-    TileMask under{};
-    mark_tiles(under, x, y, picture->w, picture->h);
-    for (int row = 0; row < tile_rows; ++row)
-        under.rows[row] &= damage.rows[row];
-    for_each_tile_run(under, [picture, x, y](int run_x, int run_y, int width, int height) {
-        // Only the part of the run that the picture covers.
-        const int left = std::max(run_x, x);
-        const int top = std::max(run_y, y);
-        const int right = std::min(run_x + width, x + picture->w);
-        const int bottom = std::min(run_y + height, y + picture->h);
-        masked_blit(picture, backbuffer, left - x, top - y, left, top, right - left, bottom - top);
-    });
+    for_each_run_within(damage, x, y, picture->w, picture->h,
+                        [picture, x, y](int left, int top, int width, int height) {
+                            masked_blit(picture, backbuffer, left - x, top - y, left, top, width,
+                                        height);
+                        });
+}
+
+void place_pointer(BITMAP *picture, int x, int y) {
+    placed_pointer = {picture, x, y};
+}
+
+void draw_pointer(BITMAP *picture, int x, int y) {
+    const PointerPlace place = {picture, x, y};
+    if (!frame_base || !(place == placed_pointer)) {
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+        note_drawn(x, y, picture->w, picture->h);
+        return;
+    }
+    if (place == last_frame_pointer) {
+        // Where nothing changed, backbuffer holds it already.
+        draw_fixed_masked(picture, x, y);
+    } else {
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+        mark_tiles(damage, x, y, picture->w, picture->h);
+    }
+    drawn_pointer = place;
 }
 
 void show_frame() {

@@ -91,6 +91,16 @@ void note_drawn(int x, int y, int width, int height);
 void note_drawn_line(int x1, int y1, int x2, int y2, int reach);
 void draw_fixed_masked(BITMAP *picture, int x, int y);
 
+// The pointer, drawn last over a layered frame, mostly stays put from frame to frame: then its
+// tiles need not be restored, compared or drawn again, except where something else changed them.
+// - place_pointer(picture, x, y), before draw_base_picture, says where this frame will draw it
+//   (the screens know: the mouse moves only between frames). The restore then leaves the last
+//   frame's pointer alone if it is the same picture at the same place.
+// - draw_pointer(picture, x, y) draws it with masked_blit, where it was placed. Drawn without
+//   being placed (or outside a LayeredFrames) it is drawn and noted as any other drawing.
+void place_pointer(BITMAP *picture, int x, int y);
+void draw_pointer(BITMAP *picture, int x, int y);
+
 // A screen that draws its frames over a base holds one of these from before its first frame to
 // its end; without one every base is drawn whole. Its end forgets the last base, so that a
 // later screen's picture, made where a freed one was, is not taken for it.

@@ -72,7 +72,7 @@ TEST_F(GameDisplayTest, BackgroundCoversTheWholeFrame) {
     BITMAP *scene = create_bitmap(700, 500);
     clear_to_color(scene, red);
     rectfill(scene, 640, 0, 699, 499, light_grey); // beyond 640x480: never shown
-    draw_background(scene);
+    draw_background(scene, scene);
     EXPECT_EQ(getpixel(backbuffer, 0, 0), red);
     EXPECT_EQ(getpixel(backbuffer, 639, 479), red);
     destroy_bitmap(scene);

@@ -49,14 +49,17 @@ struct Pictures {
 };
 
 // The pointer sweeps across the whole screen and past its edges (where the input clamps it),
+// holding still now and then,
 // or, every other 200 frames, aims at the first or second live UFO on the screen in turn (the
 // one aimed at last is hit only in the next frame), to make combos. The button is held in
 // bursts long enough to empty the energy.
 void move_player(int frame, const Fleet &fleet) {
-    mouse_x = std::abs((frame * 7) % 1280 - 640);
+    // The last 30 of every 150 frames the sweep holds still, with UFOs passing under it.
+    const int sweep = frame % 150 < 120 ? frame : frame - frame % 150 + 119;
+    mouse_x = std::abs((sweep * 7) % 1280 - 640);
     if (mouse_x > screen_width - 1)
         mouse_x = screen_width - 1;
-    mouse_y = std::abs((frame * 3) % 960 - 480);
+    mouse_y = std::abs((sweep * 3) % 960 - 480);
     if (mouse_y > screen_height - 1)
         mouse_y = screen_height - 1;
     if ((frame / 200) % 2 == 1) {
@@ -94,7 +97,7 @@ std::vector<std::string> draw_game(const Pictures &pictures, bool layered, int &
         move_player(frame, fleet);
         combo_notices += combo.shown > 0 ? 1 : 0;
         if (layered)
-            draw_background(pictures.scene);
+            draw_background(pictures.scene, pictures.pointer);
         else
             blit(pictures.scene, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
         spawn_if_due(fleet, pictures.ufo);

@@ -211,7 +211,7 @@ TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
         draw_fixed_masked(panel, 200, 400);
         show_frame();
         EXPECT_TRUE(window_shows_backbuffer(shown, 5, 5)) << "frame " << frame;
-        if (frame == 1) // after the window's first events, which redraw it whole once
+        if (frame == 1)             // after the window's first events, which redraw it whole once
             shown.paint(5, 5, red); // far from anything drawn
     }
     EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
