@@ -24,8 +24,8 @@ int effect_colour(const EffectShape &shape) {
     return makecol(shape.level, shape.level, shape.level + blue_tint);
 }
 
-// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) drew, at most
-// `reach` pixels beside its course.
+// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) is about to be
+// drawn, at most `reach` pixels beside its course.
 void note_piece(BITMAP *bitmap, int x1, int y1, int x2, int y2, int reach) {
     if (bitmap == backbuffer)
         note_drawn_line(x1, y1, x2, y2, reach);
@@ -67,21 +67,21 @@ void draw_bolt(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     for (int i = 0; i < shape.segments; ++i) {
         const EffectPoint &q = shape.points[i];
         fill_bolt_piece(p, q.x - bolt_half_width, q.x + bolt_half_width, q.y);
-        polygon(bitmap, quad_vertices, bolt_vertices, colour);
         note_piece(bitmap, p.x, p.y, q.x, q.y, bolt_half_width + 1);
+        polygon(bitmap, quad_vertices, bolt_vertices, colour);
         p = q;
     }
     // The last piece narrows to the exact end point.
     fill_bolt_piece(p, x2, x2, y2);
-    polygon(bitmap, quad_vertices, bolt_vertices, colour);
     note_piece(bitmap, p.x, p.y, x2, y2, bolt_half_width + 1);
+    polygon(bitmap, quad_vertices, bolt_vertices, colour);
 }
 
 void draw_burst(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     const EffectShape shape = roll_effect(x1, y1, x2, y2);
     const int colour = effect_colour(shape);
     for (int i = 0; i < shape.segments; ++i) {
-        line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
         note_piece(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, 1);
+        line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
     }
 }

@@ -132,8 +132,8 @@ Ufo *update_fleet(Fleet &fleet, int32_t beam_x, int32_t beam_y) {
         const int h = ufo->sprite->h;
         // Odd dying counts hide the sprite: a dying UFO blinks.
         if (ufo->dying % 2 == 0) {
-            masked_blit(ufo->sprite, backbuffer, 0, 0, ufo->x, ufo->y, w, h);
             note_drawn(ufo->x, ufo->y, w, h);
+            masked_blit(ufo->sprite, backbuffer, 0, 0, ufo->x, ufo->y, w, h);
         }
         // Back to front, so the last UFO under the point is the frontmost.
         if (beam_hits(ufo->x, ufo->y, w, h, beam_x, beam_y))

@@ -52,13 +52,14 @@ StatusLine::~StatusLine() {
 void StatusLine::draw(int32_t score, int32_t countdown) {
     char text[status_text_size];
     std::snprintf(text, sizeof text, "Score: %07i", static_cast<int>(score));
-    draw_text(score_, text, score_x, false);
+    draw_text(0, score_, text, score_x, false);
     std::snprintf(text, sizeof text, "Countdown: %02i", static_cast<int>(countdown));
-    draw_text(countdown_, text, countdown_right_x, true);
+    draw_text(1, countdown_, text, countdown_right_x, true);
 }
 
-void StatusLine::draw_text(Text &kept, const char *text, int x, bool right_aligned) {
-    if (!kept.picture || std::strcmp(kept.text, text) != 0) {
+void StatusLine::draw_text(int slot, Text &kept, const char *text, int x, bool right_aligned) {
+    const bool changed = !kept.picture || std::strcmp(kept.text, text) != 0;
+    if (changed) {
         // Drawn as textprintf draws it: the glyphs' pixels in light grey, nothing else.
         if (kept.picture)
             destroy_bitmap(kept.picture);
@@ -69,17 +70,16 @@ void StatusLine::draw_text(Text &kept, const char *text, int x, bool right_align
     }
     BITMAP *picture = kept.picture;
     const int left = right_aligned ? x - picture->w : x;
-    masked_blit(picture, backbuffer, 0, 0, left, status_y, picture->w, picture->h);
-    note_drawn(left, status_y, picture->w, picture->h);
+    draw_kept_masked(slot, picture, left, status_y, changed);
 }
 
 void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_grey, int dark_grey) {
     // The console is the same in every frame: drawn again only where something changed.
     draw_fixed_masked(console, 0, screen_height - console->h);
+    note_drawn(bar_left, bar_top, bar_right - bar_left + 1, bar_bottom - bar_top + 1);
     rectfill(backbuffer, bar_left, bar_top, bar_right, bar_bottom, dark_grey);
     rectfill(backbuffer, bar_left + 1, bar_top + 1, bar_left + 1 + energy, bar_bottom - 1,
              light_grey);
-    note_drawn(bar_left, bar_top, bar_right - bar_left + 1, bar_bottom - bar_top + 1);
     draw_pointer(pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
 }
 

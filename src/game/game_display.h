@@ -28,7 +28,7 @@ class StatusLine {
         char text[32];
         BITMAP *picture; // the text's pixels over the mask colour
     };
-    void draw_text(Text &kept, const char *text, int x, bool right_aligned);
+    void draw_text(int slot, Text &kept, const char *text, int x, bool right_aligned);
     FONT *font_hud_;
     int light_grey_;
     Text score_{};

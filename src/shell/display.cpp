@@ -58,6 +58,20 @@ PointerPlace placed_pointer;
 PointerPlace drawn_pointer;
 PointerPlace last_frame_pointer;
 
+// Kept pictures (draw_kept_masked): where each slot drew in the last frame and in this one, and
+// the tiles of the last frame's that the restore left alone and nothing has drawn over since.
+constexpr int kept_slots = 4;
+struct KeptPlace {
+    BITMAP *picture = nullptr; // null: none; may have been released since (its size is kept)
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+KeptPlace last_frame_kept[kept_slots];
+KeptPlace kept[kept_slots];
+TileMask kept_pending{};
+
 // Calls draw(x, y, width, height) for the runs of `mask`'s tiles that the rectangle (x, y,
 // width, height) covers, clipped to it.
 template <typename Draw>
@@ -90,6 +104,25 @@ bool tile_row_differs(const unsigned char *now, const unsigned char *before, int
 #endif
 }
 
+// Copies back from the base the pending tiles of a kept picture that the rectangle (x, y, width,
+// height) touches: before anything else is drawn there, or the picture changes.
+void restore_pending(int x, int y, int width, int height) {
+    TileMask tiles{};
+    mark_tiles(tiles, x, y, width, height);
+    bool any = false;
+    for (int row = 0; row < tile_rows; ++row) {
+        tiles.rows[row] &= kept_pending.rows[row];
+        kept_pending.rows[row] &= ~tiles.rows[row];
+        damage.rows[row] |= tiles.rows[row];
+        any = any || tiles.rows[row] != 0;
+    }
+    if (!any)
+        return;
+    for_each_tile_run(tiles, [](int run_x, int run_y, int run_width, int run_height) {
+        blit(frame_base, backbuffer, run_x, run_y, run_x, run_y, run_width, run_height);
+    });
+}
+
 // The present of a frame: a layered frame sends only what it may have changed, and is the
 // base the next frame restores from. The window's picture is made before the slot, so that
 // what goes out in the slot is only the put: how long making it takes, which varies from frame
@@ -105,6 +138,11 @@ void send_frame(bool on_retrace, bool in_slot) {
     frame_base = nullptr;
     placed_pointer = PointerPlace{};
     drawn_pointer = PointerPlace{};
+    for (int slot = 0; slot < kept_slots; ++slot) {
+        last_frame_kept[slot] = kept[slot];
+        kept[slot] = KeptPlace{};
+    }
+    kept_pending = TileMask{};
 }
 } // namespace
 
@@ -169,24 +207,40 @@ void draw_base_picture(BITMAP *base, const TileMask *base_changes) {
         for_each_tile_run(damage, [base](int x, int y, int width, int height) {
             blit(base, backbuffer, x, y, x, y, width, height);
         });
+        // The kept pictures stay where nothing was restored.
+        kept_pending = TileMask{};
+        for (const KeptPlace &place : last_frame_kept) {
+            if (place.picture)
+                mark_tiles(kept_pending, place.x, place.y, place.width, place.height);
+        }
+        for (int row = 0; row < tile_rows; ++row)
+            kept_pending.rows[row] &= ~damage.rows[row];
     } else {
         blit(base, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
         mark_tiles(damage, 0, 0, screen_width, screen_height);
+        kept_pending = TileMask{};
     }
     frame_base = base;
 }
 
-LayeredFrames::LayeredFrames() {
-    layered_frames_live = true;
+namespace {
+void forget_last_frame() {
     last_frame_base = nullptr;
     last_frame_pointer = PointerPlace{};
+    for (KeptPlace &place : last_frame_kept)
+        place = KeptPlace{};
+}
+} // namespace
+
+LayeredFrames::LayeredFrames() {
+    layered_frames_live = true;
+    forget_last_frame();
 }
 
 LayeredFrames::~LayeredFrames() {
     layered_frames_live = false;
-    last_frame_base = nullptr;
     frame_base = nullptr;
-    last_frame_pointer = PointerPlace{};
+    forget_last_frame();
 }
 
 TileMask see_through_tiles(BITMAP *picture) {
@@ -204,6 +258,7 @@ TileMask see_through_tiles(BITMAP *picture) {
 void note_drawn(int x, int y, int width, int height) {
     if (!frame_base)
         return;
+    restore_pending(x, y, width, height);
     mark_tiles(drawn, x, y, width, height);
     mark_tiles(damage, x, y, width, height);
 }
@@ -246,6 +301,25 @@ void draw_fixed_masked(BITMAP *picture, int x, int y) {
                             masked_blit(picture, backbuffer, left - x, top - y, left, top, width,
                                         height);
                         });
+}
+
+void draw_kept_masked(int slot, BITMAP *picture, int x, int y, bool changed) {
+    if (!frame_base) {
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+        return;
+    }
+    const KeptPlace &last = last_frame_kept[slot];
+    if (!changed && last.picture == picture && last.x == x && last.y == y) {
+        // Where nothing changed, backbuffer holds it already.
+        draw_fixed_masked(picture, x, y);
+    } else {
+        if (last.picture)
+            restore_pending(last.x, last.y, last.width, last.height);
+        restore_pending(x, y, picture->w, picture->h);
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+        mark_tiles(damage, x, y, picture->w, picture->h);
+    }
+    kept[slot] = {picture, x, y, picture->w, picture->h};
 }
 
 void place_pointer(BITMAP *picture, int x, int y) {

@@ -77,8 +77,8 @@ uint64_t changed_tiles(BITMAP *frame, BITMAP *shown, int top, int rows,
 //   and the tiles in which `base` differs from the last frame's base, are copied from `base`;
 //   otherwise all of `base` is. `base_changes` lists those tiles: null when `base` is the last
 //   frame's base, unchanged.
-// - note_drawn(x, y, width, height) follows every drawing that may differ from frame to frame
-//   (it may cover more than was drawn, never less).
+// - note_drawn(x, y, width, height) comes before every drawing that may differ from frame to
+//   frame (it may cover more than will be drawn, never less).
 // - draw_fixed_masked(picture, x, y) draws a picture that every such frame draws at the same
 //   place, with masked_blit, over the tiles that were restored or noted so far: elsewhere
 //   backbuffer holds it already.
@@ -90,6 +90,13 @@ void note_drawn(int x, int y, int width, int height);
 // its ideal course: only the tiles along it, not its whole box.
 void note_drawn_line(int x1, int y1, int x2, int y2, int reach);
 void draw_fixed_masked(BITMAP *picture, int x, int y);
+
+// A picture drawn at the same place frame after frame that changes only now and then (the status
+// texts), in one of four slots: its tiles are left alone by the restore, and it is drawn again
+// only where something else changed them, or whole where it was and where it is when it moved
+// or `changed` says its pixels did. The pictures of the slots never share a tile, and nothing
+// fixed (draw_fixed_masked) lies under them.
+void draw_kept_masked(int slot, BITMAP *picture, int x, int y, bool changed);
 
 // The pointer, drawn last over a layered frame, mostly stays put from frame to frame: then its
 // tiles need not be restored, compared or drawn again, except where something else changed them.

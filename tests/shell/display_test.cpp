@@ -133,6 +133,85 @@ TEST(Display, MarkedTilesAreThoseARectangleTouchesOnTheFrame) {
     }
 }
 
+// A kept picture that now and then changes, shrinks or moves, a square that passes over it,
+// and a pointer that stays put for a while: each frame drawn over the base where it changes
+// equals the frame drawn whole.
+TEST(Display, KeptPicturesAndAStillPointerComeOutAsFramesDrawnWhole) {
+    BITMAP *frame_bitmap = create_bitmap(screen_width, screen_height);
+    backbuffer = frame_bitmap;
+    BITMAP *base = create_bitmap(screen_width, screen_height);
+    for (int y = 0; y < screen_height; ++y)
+        hline(base, 0, y, screen_width - 1, makecol(y % 256, 90, 255 - y % 256));
+    // Three texts of different widths: stripes over the mask colour.
+    std::vector<BITMAP *> texts;
+    for (const int width : {100, 60, 140}) {
+        BITMAP *text = create_bitmap(width, 20);
+        clear_to_color(text, bitmap_mask_color(text));
+        for (int x = 0; x < width; x += 4)
+            vline(text, x, 2, 17, makecol(200, 200, width));
+        texts.push_back(text);
+    }
+    BITMAP *pointer = create_bitmap(32, 32);
+    clear_to_color(pointer, bitmap_mask_color(pointer));
+    circle(pointer, 16, 16, 12, makecol(255, 255, 0));
+    struct Step {
+        int text;   // which text, drawn at the left (x 20) or against the right edge (x 630)
+        bool right; // aligned right
+        int pointer_x;
+    };
+    const std::vector<Step> steps = {
+        {0, false, 50}, {0, false, 50}, {0, false, 50}, {1, false, 50},  // shrinks
+        {1, false, 90}, {1, false, 90}, {2, true, 90},  {2, true, 90},   // moves right
+        {2, true, 600}, {2, true, 600}, {2, true, 600}, {0, false, 600}, // and back
+        {0, false, 30}, {0, false, 30}, {0, false, 30},
+    };
+    auto draw = [&](size_t frame, bool layered) {
+        const Step &step = steps[frame];
+        BITMAP *text = texts[step.text];
+        const int text_x = step.right ? 630 - text->w : 20;
+        const int pointer_y = 12;
+        // A square crossing the texts and the pointer, drawn before them.
+        const int square_x = static_cast<int>(frame) * 45;
+        if (layered) {
+            place_pointer(pointer, step.pointer_x, pointer_y);
+            draw_base_picture(base);
+            note_drawn(square_x, 0, 30, 30);
+        } else {
+            blit(base, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+        }
+        rectfill(backbuffer, square_x, 0, square_x + 29, 29, makecol(0, 250, 0));
+        const bool changed = frame == 0 || step.text != steps[frame - 1].text;
+        if (layered) {
+            draw_kept_masked(0, text, text_x, 10, changed);
+            draw_pointer(pointer, step.pointer_x, pointer_y);
+        } else {
+            masked_blit(text, backbuffer, 0, 0, text_x, 10, text->w, text->h);
+            masked_blit(pointer, backbuffer, 0, 0, step.pointer_x, pointer_y, 32, 32);
+        }
+        std::vector<uint16_t> pixels;
+        for (int y = 0; y < screen_height; ++y) {
+            const auto *row = reinterpret_cast<const uint16_t *>(backbuffer->line[y]);
+            pixels.insert(pixels.end(), row, row + screen_width);
+        }
+        show_frame(); // no window here: only the frame's bookkeeping
+        return pixels;
+    };
+    std::vector<std::vector<uint16_t>> whole;
+    for (size_t frame = 0; frame < steps.size(); ++frame)
+        whole.push_back(draw(frame, false));
+    {
+        LayeredFrames layers;
+        for (size_t frame = 0; frame < steps.size(); ++frame)
+            EXPECT_TRUE(draw(frame, true) == whole[frame]) << "frame " << frame;
+    }
+    for (BITMAP *text : texts)
+        destroy_bitmap(text);
+    destroy_bitmap(pointer);
+    destroy_bitmap(base);
+    backbuffer = nullptr;
+    destroy_bitmap(frame_bitmap);
+}
+
 // Every pixel but the one at `skip_x`, `skip_y`, if given.
 bool window_shows_backbuffer(const ShownWindow &shown, int skip_x = -1, int skip_y = -1) {
     for (int y = 0; y < screen_height; ++y) {
