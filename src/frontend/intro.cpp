@@ -102,12 +102,13 @@ void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on
 }
 
 void run_intro() {
-    // The intro's files, in the order they are loaded. The first sound and the first frame's
-    // picture come before the first frame; the others follow one a frame, each as a frame is
-    // out, long before they are needed (the second frame draws the other starfield, the UFOs
-    // come at 1.2 s, the news report at 5 s), so that the first frame is on screen sooner. A
-    // frame that finds a file it needs not yet loaded loads it first.
-    enum IntroFile { uhuhuhu, starfield, starfield1, news, ufo, speaker, head, file_count };
+    // The intro's files, in the order they are loaded. Only the first frame's picture comes
+    // before the first frame; the others follow one a frame, each as a frame is out, long
+    // before they are needed (the second frame draws the other starfield, the first sound
+    // starts at 1.41 s, the UFOs come at 1.2 s, the news report at 5 s), so that the first
+    // frame is on screen sooner. A frame that finds a file it needs not yet loaded loads it
+    // first.
+    enum IntroFile { starfield, uhuhuhu, starfield1, news, ufo, speaker, head, file_count };
 
     std::array<BitmapHandle, starfield_count> starfield_pictures;
     SampleHandle uhuhuhu_sample;
@@ -153,6 +154,9 @@ void run_intro() {
     int starfield_index = 0;
     int background_offset = 0;
 
+    // The first sound's file is the first the intro reads: a data folder without it is
+    // reported by its name, before the first frame.
+    require_file("uhuhuhu.mp2");
     load_through(starfield);
     ticks = 0;
 
@@ -181,6 +185,7 @@ void run_intro() {
             starfield_index = next_starfield_index(ticks);
             // The first sound is tried once only.
             if (uhuhuhu_due(uhuhuhu_started, ticks)) {
+                load_through(uhuhuhu);
                 uhuhuhu_channel = FSOUND_PlaySound(FSOUND_FREE, uhuhuhu_sample.get());
                 uhuhuhu_started = true;
             }

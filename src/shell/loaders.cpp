@@ -417,6 +417,14 @@ FSOUND_SAMPLE *load_sample(const char *name) {
     return load_sample_with_mode(name, one_shot_mode);
 }
 
+void require_file(const char *name) {
+    std::snprintf(path_buffer, sizeof path_buffer, "%s", name);
+    std::FILE *file = std::fopen(path_buffer, "rb");
+    if (file == nullptr)
+        cannot_load(path_buffer);
+    std::fclose(file);
+}
+
 FSOUND_SAMPLE *load_loop_sample(const char *name) {
     return load_sample_with_mode(name, loop_mode);
 }
