@@ -329,8 +329,8 @@ void place_pointer(BITMAP *picture, int x, int y) {
 void draw_pointer(BITMAP *picture, int x, int y) {
     const PointerPlace place = {picture, x, y};
     if (!frame_base || !(place == placed_pointer)) {
-        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
         note_drawn(x, y, picture->w, picture->h);
+        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
         return;
     }
     if (place == last_frame_pointer) {
