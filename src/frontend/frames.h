@@ -3,6 +3,7 @@
 #include "frontend/credits_rules.h"
 #include "frontend/intro_rules.h"
 #include "shell/display.h"
+#include "shell/loaders.h"
 
 #include <allegro.h>
 
@@ -19,18 +20,15 @@ void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *f
 class MenuBases {
   public:
     MenuBases(BITMAP *menu_picture, FONT *font_main, FONT *font_alt);
-    ~MenuBases();
-    MenuBases(const MenuBases &) = delete;
-    MenuBases &operator=(const MenuBases &) = delete;
     // The base with this grey and this caption lit: a kept one, or drawn into the one not
     // given last.
     BITMAP *base_for(int background_grey, int highlighted);
 
   private:
     struct Base {
-        BITMAP *picture;
-        int background_grey;
-        int highlighted;
+        BitmapHandle picture;
+        int background_grey = -1;
+        int highlighted = -2; // nothing drawn yet
     };
     BITMAP *menu_picture_;
     FONT *font_main_;

@@ -78,28 +78,23 @@ void draw_menu_base(BITMAP *base, BITMAP *menu_picture, FONT *font_main, FONT *f
 MenuBases::MenuBases(BITMAP *menu_picture, FONT *font_main, FONT *font_alt)
     : menu_picture_(menu_picture), font_main_(font_main), font_alt_(font_alt) {
     for (Base &base : bases_)
-        base = {create_bitmap(screen_width, screen_height), -1, -2}; // -2: nothing drawn yet
-}
-
-MenuBases::~MenuBases() {
-    for (Base &base : bases_)
-        destroy_bitmap(base.picture);
+        base.picture.reset(create_bitmap(screen_width, screen_height));
 }
 
 BITMAP *MenuBases::base_for(int background_grey, int highlighted) {
     for (int i = 0; i < 2; ++i) {
         if (bases_[i].background_grey == background_grey && bases_[i].highlighted == highlighted) {
             given_ = i;
-            return bases_[i].picture;
+            return bases_[i].picture.get();
         }
     }
     given_ = 1 - given_;
     Base &base = bases_[given_];
-    draw_menu_base(base.picture, menu_picture_, font_main_, font_alt_, background_grey,
+    draw_menu_base(base.picture.get(), menu_picture_, font_main_, font_alt_, background_grey,
                    highlighted);
     base.background_grey = background_grey;
     base.highlighted = highlighted;
-    return base.picture;
+    return base.picture.get();
 }
 
 void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,

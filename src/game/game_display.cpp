@@ -42,13 +42,6 @@ void draw_background(BITMAP *scene, BITMAP *pointer) {
 StatusLine::StatusLine(FONT *font_hud, int light_grey)
     : font_hud_(font_hud), light_grey_(light_grey) {}
 
-StatusLine::~StatusLine() {
-    if (score_.picture)
-        destroy_bitmap(score_.picture);
-    if (countdown_.picture)
-        destroy_bitmap(countdown_.picture);
-}
-
 void StatusLine::draw(int32_t score, int32_t countdown) {
     char text[status_text_size];
     std::snprintf(text, sizeof text, "Score: %07i", static_cast<int>(score));
@@ -61,14 +54,13 @@ void StatusLine::draw_text(int slot, Text &kept, const char *text, int x, bool r
     const bool changed = !kept.picture || std::strcmp(kept.text, text) != 0;
     if (changed) {
         // Drawn as textprintf draws it: the glyphs' pixels in light grey, nothing else.
-        if (kept.picture)
-            destroy_bitmap(kept.picture);
-        kept.picture = create_bitmap(text_length(font_hud_, text), text_height(font_hud_));
-        clear_to_color(kept.picture, bitmap_mask_color(kept.picture));
-        textprintf(kept.picture, font_hud_, 0, 0, light_grey_, "%s", text);
+        kept.picture.reset(create_bitmap(text_length(font_hud_, text), text_height(font_hud_)));
+        BITMAP *picture = kept.picture.get();
+        clear_to_color(picture, bitmap_mask_color(picture));
+        textprintf(picture, font_hud_, 0, 0, light_grey_, "%s", text);
         std::snprintf(kept.text, sizeof kept.text, "%s", text);
     }
-    BITMAP *picture = kept.picture;
+    BITMAP *picture = kept.picture.get();
     const int left = right_aligned ? x - picture->w : x;
     draw_kept_masked(slot, picture, left, status_y, changed);
 }

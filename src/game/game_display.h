@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/loaders.h"
+
 #include <allegro.h>
 
 #include <cstdint>
@@ -17,16 +19,13 @@ void draw_background(BITMAP *scene, BITMAP *pointer);
 class StatusLine {
   public:
     StatusLine(FONT *font_hud, int light_grey);
-    ~StatusLine();
-    StatusLine(const StatusLine &) = delete;
-    StatusLine &operator=(const StatusLine &) = delete;
     // Every frame, by run_game.
     void draw(int32_t score, int32_t countdown);
 
   private:
     struct Text {
         char text[32];
-        BITMAP *picture; // the text's pixels over the mask colour
+        BitmapHandle picture; // the text's pixels over the mask colour
     };
     void draw_text(int slot, Text &kept, const char *text, int x, bool right_aligned);
     FONT *font_hud_;

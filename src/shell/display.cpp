@@ -142,7 +142,6 @@ void send_frame(bool on_retrace, bool in_slot) {
         last_frame_kept[slot] = kept[slot];
         kept[slot] = KeptPlace{};
     }
-    kept_pending = TileMask{};
 }
 } // namespace
 
@@ -303,22 +302,32 @@ void draw_fixed_masked(BITMAP *picture, int x, int y) {
                         });
 }
 
+namespace {
+// A picture the last frame drew at the same place (`same`): where nothing changed, backbuffer
+// holds it already. Otherwise drawn whole, for the present to compare.
+void draw_again_masked(BITMAP *picture, int x, int y, bool same) {
+    if (same) {
+        draw_fixed_masked(picture, x, y);
+        return;
+    }
+    masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
+    mark_tiles(damage, x, y, picture->w, picture->h);
+}
+} // namespace
+
 void draw_kept_masked(int slot, BITMAP *picture, int x, int y, bool changed) {
     if (!frame_base) {
         masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
         return;
     }
     const KeptPlace &last = last_frame_kept[slot];
-    if (!changed && last.picture == picture && last.x == x && last.y == y) {
-        // Where nothing changed, backbuffer holds it already.
-        draw_fixed_masked(picture, x, y);
-    } else {
+    const bool same = !changed && last.picture == picture && last.x == x && last.y == y;
+    if (!same) {
         if (last.picture)
             restore_pending(last.x, last.y, last.width, last.height);
         restore_pending(x, y, picture->w, picture->h);
-        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
-        mark_tiles(damage, x, y, picture->w, picture->h);
     }
+    draw_again_masked(picture, x, y, same);
     kept[slot] = {picture, x, y, picture->w, picture->h};
 }
 
@@ -333,13 +342,7 @@ void draw_pointer(BITMAP *picture, int x, int y) {
         masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
         return;
     }
-    if (place == last_frame_pointer) {
-        // Where nothing changed, backbuffer holds it already.
-        draw_fixed_masked(picture, x, y);
-    } else {
-        masked_blit(picture, backbuffer, 0, 0, x, y, picture->w, picture->h);
-        mark_tiles(damage, x, y, picture->w, picture->h);
-    }
+    draw_again_masked(picture, x, y, place == last_frame_pointer);
     drawn_pointer = place;
 }
 

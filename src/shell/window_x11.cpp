@@ -10,25 +10,35 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-bool mark_fullscreen_before_mapping(SDL_Window *window) {
+namespace {
+// The window's X display and X window; a null display where the window is not on X.
+Display *x_display_of(SDL_Window *window, Window *x_window = nullptr) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    if (x_window)
+        *x_window = info.info.x11.window;
+    return info.info.x11.display;
+}
+} // namespace
+
+bool mark_fullscreen_before_mapping(SDL_Window *window) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display)
         return false;
-    Display *display = info.info.x11.display;
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&fullscreen), 1);
     return true;
 }
 
 bool x_events_pending(SDL_Window *window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    Display *display = x_display_of(window);
+    if (!display)
         return true;
-    Display *display = info.info.x11.display;
     if (XEventsQueued(display, QueuedAlready) > 0)
         return true;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
@@ -131,15 +141,15 @@ void wait_for_puts(int pending) {
 
 SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
     close_shared_canvas();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    Window x_window = 0;
+    Display *window_display = x_display_of(window, &x_window);
+    if (!window_display)
         return nullptr;
-    connection = XOpenDisplay(XDisplayString(info.info.x11.display));
+    connection = XOpenDisplay(XDisplayString(window_display));
     if (!connection)
         return nullptr;
     XWindowAttributes attributes;
-    target = info.info.x11.window;
+    target = x_window;
     if (!XShmQueryExtension(connection) || !XGetWindowAttributes(connection, target, &attributes)) {
         close_shared_canvas();
         return nullptr;
