@@ -2,10 +2,13 @@
 
 #include "shell/errors.h"
 #include "shell/globals.h"
+#include "shell/pages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,7 @@ constexpr int tga_descriptor_at = 17;
 constexpr unsigned tga_unread_order_bits = 0xD0;
 constexpr unsigned tga_top_first_bit = 0x20; // rows from the top; else from the bottom
 constexpr unsigned max_picture_side = 4096;  // pixels; the screen is 640x480
+constexpr size_t tga_read_bytes = 64 * 1024; // pixels read at a time, in whole rows
 
 // FONT objects (16- and 32-bit numbers big-endian): a format number, 0 for the ranges format;
 // the range count; then each range's pixel format, first and last character (inclusive), and
@@ -256,42 +260,39 @@ unsigned tga_number(const unsigned char *header, int at) {
     return header[at] | header[at + 1] << 8;
 }
 
-// The picture object at `place` in the datafile `name` read into `bytes`: header, id and
-// pixels (bytes after them, such as a TGA 2.0 footer, are left unread). False unless it is an
-// uncompressed true-colour TGA of 1 to 4096 pixels each way, in an order the library follows,
-// with all of its pixels inside the object. The library reads other kinds too, but trusts their
-// run lengths and colour map sizes, which a damaged picture can make it overrun; and it fills
-// missing pixels in white.
-bool read_whole_picture(const char *name, ObjectPlace place, std::vector<unsigned char> *bytes) {
+// Closes a file when its holder goes.
+struct FileClose {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileClose>;
+
+// The picture object at `place` in the datafile `name`, opened at its pixels, with its header in
+// `header`: null unless it is an uncompressed true-colour TGA of 1 to 4096 pixels each way, in
+// an order the library follows, with all of its pixels inside the object (bytes after them,
+// such as a TGA 2.0 footer, are left unread). The library reads other kinds too, but trusts
+// their run lengths and colour map sizes, which a damaged picture can make it overrun; and it
+// fills missing pixels in white.
+FileHandle open_whole_picture(const char *name, ObjectPlace place, unsigned char *header) {
     if (place.at < 0 || place.length < tga_header_size)
-        return false;
-    std::FILE *file = std::fopen(name, "rb");
-    if (!file)
-        return false;
-    bytes->assign(tga_header_size, 0);
-    bool whole = std::fseek(file, place.at, SEEK_SET) == 0 &&
-                 std::fread(bytes->data(), 1, tga_header_size, file) == tga_header_size;
-    const unsigned char *header = bytes->data();
+        return nullptr;
+    FileHandle file(std::fopen(name, "rb"));
+    if (!file || std::fseek(file.get(), place.at, SEEK_SET) != 0 ||
+        std::fread(header, 1, tga_header_size, file.get()) != tga_header_size)
+        return nullptr;
     const int depth = header[tga_depth_at];
     const unsigned width = tga_number(header, tga_width_at);
     const unsigned height = tga_number(header, tga_height_at);
-    whole = whole && header[tga_colour_map_type_at] == 0 &&
-            header[tga_image_type_at] == tga_true_colour &&
-            tga_number(header, tga_colour_map_length_at) == 0 &&
-            (depth == 15 || depth == 16 || depth == 24 || depth == 32) &&
-            (header[tga_descriptor_at] & tga_unread_order_bits) == 0 && width >= 1 &&
-            width <= max_picture_side && height >= 1 && height <= max_picture_side;
-    if (whole) {
-        const size_t pixels = static_cast<size_t>(width) * height;
-        const size_t rest = header[tga_id_length_at] + pixels * ((depth + 1) / 8);
-        whole = rest <= place.length - tga_header_size;
-        if (whole) {
-            bytes->resize(tga_header_size + rest);
-            whole = std::fread(bytes->data() + tga_header_size, 1, rest, file) == rest;
-        }
-    }
-    std::fclose(file);
-    return whole;
+    const bool readable = header[tga_colour_map_type_at] == 0 &&
+                          header[tga_image_type_at] == tga_true_colour &&
+                          tga_number(header, tga_colour_map_length_at) == 0 &&
+                          (depth == 15 || depth == 16 || depth == 24 || depth == 32) &&
+                          (header[tga_descriptor_at] & tga_unread_order_bits) == 0 && width >= 1 &&
+                          width <= max_picture_side && height >= 1 && height <= max_picture_side;
+    const size_t pixel_bytes = static_cast<size_t>(width) * height * ((depth + 1) / 8);
+    if (!readable || header[tga_id_length_at] + pixel_bytes > place.length - tga_header_size ||
+        std::fseek(file.get(), header[tga_id_length_at], SEEK_CUR) != 0)
+        return nullptr;
+    return file;
 }
 
 // The library's colours at one depth, by parts: at 15, 16, 24 and 32 bits its colour of red,
@@ -312,27 +313,42 @@ ColourParts colour_parts(int depth) {
     return parts;
 }
 
-// The picture of a 24-bit TGA read by read_whole_picture, at `depth` (15, 16, 24 or 32): what
-// the library's reader gives, which reads it into a 24-bit bitmap and copies that to the depth
-// asked for, turning each pixel into that depth's colour. Made here in one pass over the
-// pixels; the library's reader takes them a byte at a time.
-BITMAP *picture_of_24_bit_tga(const std::vector<unsigned char> &bytes, int depth) {
-    const int width = static_cast<int>(tga_number(bytes.data(), tga_width_at));
-    const int height = static_cast<int>(tga_number(bytes.data(), tga_height_at));
+// The picture of a 24-bit TGA whose pixels `file` is at (open_whole_picture), at `depth` (15,
+// 16, 24 or 32): what the library's reader gives, which reads it into a 24-bit bitmap and copies
+// that to the depth asked for, turning each pixel into that depth's colour. Made here in one
+// pass over the pixels, read a few rows at a time into one small buffer: the library's reader
+// takes them a byte at a time, and reading the whole picture first would fill fresh memory as
+// large as the picture itself, which costs more than the reading.
+BITMAP *picture_of_24_bit_tga(std::FILE *file, const unsigned char *header, int depth) {
+    const int width = static_cast<int>(tga_number(header, tga_width_at));
+    const int height = static_cast<int>(tga_number(header, tga_height_at));
     BITMAP *picture = create_bitmap_ex(depth, width, height);
     if (!picture)
         return nullptr;
+    populate_pages(picture);
     const ColourParts parts = colour_parts(depth);
     const int pixel_bytes = (depth + 7) / 8;
-    const unsigned char *from = bytes.data() + tga_header_size + bytes[tga_id_length_at];
-    const bool top_first = bytes[tga_descriptor_at] & tga_top_first_bit;
-    for (int row = 0; row < height; ++row) {
-        auto *to = static_cast<unsigned char *>(picture->line[top_first ? row : height - 1 - row]);
-        // A TGA pixel is blue, green, red; the bitmap's pixels are little-endian.
-        for (int x = 0; x < width; ++x, from += 3, to += pixel_bytes) {
-            const uint32_t colour = parts.red[from[2]] | parts.green[from[1]] | parts.blue[from[0]];
-            for (int byte = 0; byte < pixel_bytes; ++byte)
-                to[byte] = static_cast<unsigned char>(colour >> (8 * byte));
+    const bool top_first = header[tga_descriptor_at] & tga_top_first_bit;
+    const size_t row_bytes = static_cast<size_t>(width) * 3;
+    const size_t rows_per_read = std::max<size_t>(1, tga_read_bytes / row_bytes);
+    std::vector<unsigned char> rows(rows_per_read * row_bytes);
+    for (int row = 0; row < height;) {
+        const size_t count = std::min<size_t>(rows_per_read, height - row);
+        if (std::fread(rows.data(), row_bytes, count, file) != count) {
+            destroy_bitmap(picture);
+            return nullptr;
+        }
+        const unsigned char *from = rows.data();
+        for (const int end = row + static_cast<int>(count); row < end; ++row) {
+            auto *to =
+                static_cast<unsigned char *>(picture->line[top_first ? row : height - 1 - row]);
+            // A TGA pixel is blue, green, red; the bitmap's pixels are little-endian.
+            for (int x = 0; x < width; ++x, from += 3, to += pixel_bytes) {
+                const uint32_t colour =
+                    parts.red[from[2]] | parts.green[from[1]] | parts.blue[from[0]];
+                for (int byte = 0; byte < pixel_bytes; ++byte)
+                    to[byte] = static_cast<unsigned char>(colour >> (8 * byte));
+            }
         }
     }
     return picture;
@@ -392,13 +408,16 @@ FSOUND_SAMPLE *load_sample_with_mode(const char *name, unsigned mode) {
 BITMAP *find_gfx(const char *name) {
     std::snprintf(path_buffer, sizeof path_buffer, "gfx.dat#%s", name);
     ObjectPlace place;
-    std::vector<unsigned char> bytes;
-    if (!datafile_whole("gfx.dat", name, &place) || !read_whole_picture("gfx.dat", place, &bytes))
+    unsigned char header[tga_header_size];
+    if (!datafile_whole("gfx.dat", name, &place))
+        return nullptr;
+    FileHandle file = open_whole_picture("gfx.dat", place, header);
+    if (!file)
         return nullptr;
     // The 24-bit pictures (all of the game's) are made here; the library's reader takes the rest.
     const int depth = get_color_depth();
-    if (bytes[tga_depth_at] == 24 && depth != 8)
-        return picture_of_24_bit_tga(bytes, depth);
+    if (header[tga_depth_at] == 24 && depth != 8)
+        return picture_of_24_bit_tga(file.get(), header, depth);
     return load_bitmap(path_buffer, nullptr);
 }
 

@@ -14,6 +14,7 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/music.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture_fit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/picture_scale.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp

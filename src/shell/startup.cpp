@@ -5,6 +5,7 @@
 #include "shell/errors.h"
 #include "shell/globals.h"
 #include "shell/loaders.h"
+#include "shell/pages.h"
 #include "shell/sound.h"
 
 #include <allegro.h>
@@ -119,5 +120,6 @@ void startup() {
 
     FSOUND_SetSFXMasterVolume(sfx_volume);
     backbuffer = create_bitmap(screen_width, screen_height);
+    populate_pages(backbuffer);
     text_mode(no_background);
 }

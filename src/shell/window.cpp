@@ -2,6 +2,7 @@
 
 #include "shell/display.h"
 #include "shell/globals.h"
+#include "shell/pages.h"
 #include "shell/picture_scale.h"
 #include "shell/window_x11.h"
 
@@ -326,8 +327,10 @@ void prepare_picture(const TileMask *candidates) {
     update_rects.clear();
     if (!window)
         return;
-    if (!shown_frame)
+    if (!shown_frame) {
         shown_frame = create_bitmap(screen_width, screen_height);
+        populate_pages(shown_frame);
+    }
     if (shared_canvas)
         canvas = next_shared_canvas();
     if (redraw_all || !window_current) {

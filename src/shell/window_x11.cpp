@@ -1,5 +1,7 @@
 #include "shell/window_x11.h"
 
+#include "shell/pages.h"
+
 #include <SDL_syswm.h>
 
 #include <X11/Xatom.h>
@@ -108,6 +110,7 @@ bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, i
         return false;
     }
     segment.shmaddr = image->data = static_cast<char *>(pixels);
+    populate_pages(pixels, static_cast<size_t>(image->bytes_per_line) * height);
     segment.readOnly = False;
     attach_refused = false;
     XSync(connection, False);

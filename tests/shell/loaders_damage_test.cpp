@@ -265,6 +265,7 @@ TEST_F(LoadersDamage, PicturesLoadAsTheLibrarysReaderGivesThem) {
         {"rows from the bottom", tga_of_every_level(67, 41, 0, false)},
         {"an id before the pixels", tga_of_every_level(16, 16, 5, true)},
         {"one pixel", tga_of_every_level(1, 1, 0, true)},
+        {"more rows than are read at a time", tga_of_every_level(300, 100, 0, false)},
         {"16 bits per pixel", with(tga(8, 8, 255), 16, {16})},
     };
     for (const int depth : {16, 15, 24, 32}) {
