@@ -223,7 +223,18 @@ void draw_source_rect(int x, int y, int width, int height) {
 
 void draw_everything() {
     SDL_Surface *target = target_surface();
-    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    // Black only around the picture: the picture covers the rest.
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const SDL_Rect bars[] = {
+        {0, 0, target->w, area.y},
+        {0, area.y + area.height, target->w, target->h - area.y - area.height},
+        {0, area.y, area.x, area.height},
+        {area.x + area.width, area.y, target->w - area.x - area.width, area.height},
+    };
+    for (const SDL_Rect &bar : bars) {
+        if (bar.w > 0 && bar.h > 0)
+            SDL_FillRect(target, &bar, black);
+    }
     draw_source_rect(0, 0, screen_width, screen_height);
     update_rects.clear();
     update_rects.push_back({0, 0, target->w, target->h});

@@ -58,7 +58,13 @@ struct SharedPicture {
 };
 
 Display *connection = nullptr; // the game's own, to the window's display
+// The second picture is made when the second frame needs it, not before the first frame; if
+// the server will not share it, the first picture serves every frame.
 SharedPicture pictures[2];
+bool second_refused = false;
+XWindowAttributes window_attributes;
+int picture_width = 0;
+int picture_height = 0;
 int drawing = 0;          // the picture that next_shared_canvas gave last, or gives next
 bool drawing_put = false; // and it has been put since
 GC context = nullptr;
@@ -151,17 +157,15 @@ SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
     connection = XOpenDisplay(XDisplayString(window_display));
     if (!connection)
         return nullptr;
-    XWindowAttributes attributes;
     target = x_window;
-    if (!XShmQueryExtension(connection) || !XGetWindowAttributes(connection, target, &attributes)) {
+    picture_width = width;
+    picture_height = height;
+    second_refused = false;
+    if (!XShmQueryExtension(connection) ||
+        !XGetWindowAttributes(connection, target, &window_attributes) ||
+        !make_picture(pictures[0], window_attributes, width, height)) {
         close_shared_canvas();
         return nullptr;
-    }
-    for (SharedPicture &picture : pictures) {
-        if (!make_picture(picture, attributes, width, height)) {
-            close_shared_canvas();
-            return nullptr;
-        }
     }
     context = XCreateGC(connection, target, 0, nullptr);
     completion_event = XShmGetEventBase(connection) + ShmCompletion;
@@ -173,10 +177,17 @@ SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
 SDL_Surface *next_shared_canvas() {
     // The last put came from the picture given last; the other one is drawn into next, once
     // the put before last, which came from it, is done.
-    if (drawing_put)
+    if (drawing_put && !pictures[1].surface && !second_refused) {
+        second_refused =
+            !make_picture(pictures[1], window_attributes, picture_width, picture_height);
+        if (second_refused)
+            release_picture(pictures[1]);
+    }
+    if (drawing_put && !second_refused)
         drawing = 1 - drawing;
     drawing_put = false;
-    wait_for_puts(1);
+    // With one picture, every put from it must be done before it is drawn into again.
+    wait_for_puts(second_refused ? 0 : 1);
     return pictures[drawing].surface;
 }
 
