@@ -201,12 +201,15 @@ void close_window() {
 // Scales source rectangle [x, x + width) x [y, y + height) of backbuffer onto the canvas and
 // notes the window rectangle to send.
 void draw_source_rect(int x, int y, int width, int height) {
-    int x0 = 0;
-    int x1 = 0;
-    int y0 = 0;
-    int y1 = 0;
-    target_span(column_plan, x, x + width, &x0, &x1);
-    target_span(row_plan, y, y + height, &y0, &y1);
+    int x0 = x;
+    int x1 = x + width;
+    int y0 = y;
+    int y1 = y + height;
+    // At the picture's own size a source pixel is a window pixel: nothing to look up.
+    if (area.width != screen_width || area.height != screen_height) {
+        target_span(column_plan, x, x + width, &x0, &x1);
+        target_span(row_plan, y, y + height, &y0, &y1);
+    }
     if (x0 >= x1 || y0 >= y1)
         return;
     SDL_Surface *target = target_surface();
@@ -217,7 +220,12 @@ void draw_source_rect(int x, int y, int width, int height) {
                    area.x;
     scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
                row_cache);
-    blit(backbuffer, shown_frame, x, y, x, y, width, height);
+    // The copy of what the window shows, row by row: the rectangles are mostly a tile or two
+    // wide, where a blit's own work for each row costs more than the copy.
+    const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
+    for (int row = y; row < y + height; ++row)
+        std::memcpy(reinterpret_cast<uint16_t *>(shown_frame->line[row]) + x,
+                    reinterpret_cast<const uint16_t *>(backbuffer->line[row]) + x, row_bytes);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
