@@ -10,3 +10,8 @@ add_library(first_frame_probe SHARED ${CMAKE_CURRENT_LIST_DIR}/first_frame_probe
 target_link_libraries(first_frame_probe PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(first_frame_probe PROPERTIES C_STANDARD 11)
 add_dependencies(bench first_frame_probe)
+# The start-up floor: an SDL2 program that shows one frame.
+add_executable(sdl_floor ${CMAKE_CURRENT_LIST_DIR}/sdl_floor.c)
+target_link_libraries(sdl_floor PRIVATE PkgConfig::SDL2)
+set_target_properties(sdl_floor PROPERTIES C_STANDARD 11)
+add_dependencies(bench sdl_floor)

@@ -9,9 +9,10 @@
   menu, that game, the credits, the intro again, back to the menu;
 - side by side: our game and four Debian peers measured alike, in turns, with CPU while
   playing and idle at the menu, presents per second and their intervals, first drawing and
-  peak memory (bench/side_by_side.py).
+  peak memory (bench/side_by_side.py), and in the same turns the first drawing of the start-up
+  floor, FLOOR_PROGRAM (bench/sdl_floor.c), where given.
 
-Usage: session_figures.py PROBE_LIBRARY OUTPUT_JSON
+Usage: session_figures.py PROBE_LIBRARY OUTPUT_JSON [FLOOR_PROGRAM]
 with ZODI_BIN and ZODI_DATA_DIR set as for the end-to-end tests."""
 
 import json
@@ -128,11 +129,12 @@ def whole_session():
 
 def main():
     probe, output = sys.argv[1], sys.argv[2]
+    floor_program = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
     times = startup_ms(os.path.abspath(probe))
     figures = {"startup_ms_runs": times, "startup_ms_median": statistics.median(times)}
     figures.update(whole_session())
     figures["cpu_share_percent_1920x1080"] = playing_cpu_share((1920, 1080))
-    figures["side_by_side"] = side_by_side.measure_all(os.path.abspath(probe))
+    figures["side_by_side"] = side_by_side.measure_all(os.path.abspath(probe), floor_program)
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)
     print(json.dumps(figures, indent=2))

@@ -308,6 +308,25 @@ def measure_run(game, probe, run):
         return figures
 
 
+def floor_first_frame(program, probe, run):
+    """The first drawing of the start-up floor (bench/sdl_floor.c), started as the games are:
+    in ms, or None where it drew nothing in time."""
+    with Session("side-floor-%d" % run) as session:
+        first_frame = os.path.join(session.work, "first-frame")
+        env = dict(session.env, HOME=session.work, LD_PRELOAD=probe,
+                   ZODI_FIRST_FRAME_FILE=first_frame)
+        started = time.monotonic_ns()
+        session.game = subprocess.Popen([program], cwd=session.work, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + FIRST_FRAME_TIMEOUT
+        while not os.path.exists(first_frame) and time.time() < deadline:
+            time.sleep(0.01)
+        if not os.path.exists(first_frame):
+            return None
+        with open(first_frame) as f:
+            return (int(f.read()) - started) / 1e6
+
+
 def medians(runs):
     """The median of each figure over the runs that reached a game."""
     played = [r for r in runs if r.get("playing")]
@@ -319,10 +338,11 @@ def medians(runs):
     return result
 
 
-def measure_all(probe):
+def measure_all(probe, floor_program=None):
     """Every game, RUNS times, in turns (so that a change in the machine's load falls on all of
-    them alike)."""
+    them alike), and in the same turns the start-up floor's first drawing."""
     runs = {game.name: [] for game in GAMES}
+    floor_runs = []
     for run in range(RUNS):
         for game in GAMES:
             try:
@@ -331,7 +351,15 @@ def measure_all(probe):
                 figures = {"playing": False, "failure": str(failure)}
             print("%s run %d: %s" % (game.name, run + 1, figures), flush=True)
             runs[game.name].append(figures)
+        if floor_program:
+            floor_ms = floor_first_frame(floor_program, probe, run)
+            print("start-up floor run %d: %s ms" % (run + 1, floor_ms), flush=True)
+            if floor_ms is not None:
+                floor_runs.append(floor_ms)
     return {"games": [{"name": game.name, "probe_note": game.probe_note,
                        "runs": runs[game.name], "median": medians(runs[game.name])}
                       for game in GAMES],
+            "floor_first_frame_ms": {"runs": floor_runs,
+                                     "median": statistics.median(floor_runs)
+                                     if floor_runs else None},
             "idle_seconds": IDLE_SECONDS, "play_seconds": PLAY_SECONDS}

@@ -160,10 +160,10 @@ def side_by_side_section(out, side):
                 "the screenshots are in build-bench/results/shots/." % (game["name"], len(missed)))
     out("")
     kobo = [side_by_side_figures(g) for g in games if g["name"] == "kobodeluxe"]
-    goals_section(out, ours, kobo[0] if kobo else {})
+    goals_section(out, ours, kobo[0] if kobo else {}, side.get("floor_first_frame_ms") or {})
 
 
-def goals_section(out, ours, kobo):
+def goals_section(out, ours, kobo, floor):
     """The goals of the side-by-side comparison, each marked from the figures above."""
 
     def figure(key, form):
@@ -198,6 +198,14 @@ def goals_section(out, ours, kobo):
         (figure("first_frame_ms", "%.1f"), met(lambda: ours["first_frame_ms"] < 30,
                                                "first_frame_ms")))
     out("")
+    if floor.get("median") is not None:
+        out("The start-up floor, measured in the same turns: `bench/sdl_floor.c`, a program that "
+            "only starts SDL's video as the game does, opens a 640x480 window and shows one "
+            "frame, puts its first frame on screen after **%.1f ms** (median of %s). Whatever "
+            "the game does before its first frame (its own libraries, the graphics and sound "
+            "libraries' start, the first picture's load) comes on top of that." %
+            (floor["median"], ", ".join("%.1f" % ms for ms in floor["runs"])))
+        out("")
 
 
 def main():
@@ -348,7 +356,8 @@ def main():
     out("xvfb-run -a -s '-screen 0 640x480x24' build-bench/bench/frame_bench")
     out("build-bench/bench/sound_mix")
     out("ZODI_BIN=build-bench/zodi ZODI_DATA_DIR=build-bench/data \\")
-    out("    python3 bench/session_figures.py build-bench/bench/libfirst_frame_probe.so out.json")
+    out("    python3 bench/session_figures.py build-bench/bench/libfirst_frame_probe.so out.json "
+        "build-bench/bench/sdl_floor")
     out("```")
     out("")
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)

@@ -25,7 +25,7 @@ echo "== Mixing and the song"
 echo "== The whole process: start-up, CPU while playing, peak memory; then beside the peers"
 ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$results/shots \
     python3 "$ZODI_ROOT/bench/session_figures.py" "$bench_build/bench/libfirst_frame_probe.so" \
-    "$results/session.json"
+    "$results/session.json" "$bench_build/bench/sdl_floor"
 
 python3 "$ZODI_ROOT/bench/write_report.py" "$results" "$ZODI_ROOT/docs/PERFORMANCE.md"
 echo "Written: docs/PERFORMANCE.md"
