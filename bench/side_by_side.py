@@ -263,6 +263,18 @@ class BugSquish(Game):
 GAMES = [Ours(), XBill(), Alex4(), KoboDeluxe(), BugSquish()]
 
 
+def wait_for_first_frame(path, started_ns):
+    """The ms from `started_ns` to the first frame, once the probe has written it to `path`;
+    None where it wrote nothing within FIRST_FRAME_TIMEOUT."""
+    deadline = time.time() + FIRST_FRAME_TIMEOUT
+    while not os.path.exists(path) and time.time() < deadline:
+        time.sleep(0.01)
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return (int(f.read()) - started_ns) / 1e6
+
+
 def measure_run(game, probe, run):
     """One run of one game, as described at the top."""
     with Session("side-%s-%d" % (game.name, run)) as session:
@@ -275,12 +287,9 @@ def measure_run(game, probe, run):
         game.start(session, env)
         pid = session.game.pid
         figures = {}
-        deadline = time.time() + FIRST_FRAME_TIMEOUT
-        while not os.path.exists(first_frame) and time.time() < deadline:
-            time.sleep(0.01)
-        if os.path.exists(first_frame):
-            with open(first_frame) as f:
-                figures["first_frame_ms"] = (int(f.read()) - started) / 1e6
+        first_frame_ms = wait_for_first_frame(first_frame, started)
+        if first_frame_ms is not None:
+            figures["first_frame_ms"] = first_frame_ms
 
         game.to_menu(session)
         time.sleep(SETTLE_SECONDS)
@@ -318,13 +327,7 @@ def floor_first_frame(program, probe, run):
         started = time.monotonic_ns()
         session.game = subprocess.Popen([program], cwd=session.work, env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + FIRST_FRAME_TIMEOUT
-        while not os.path.exists(first_frame) and time.time() < deadline:
-            time.sleep(0.01)
-        if not os.path.exists(first_frame):
-            return None
-        with open(first_frame) as f:
-            return (int(f.read()) - started) / 1e6
+        return wait_for_first_frame(first_frame, started)
 
 
 def medians(runs):
