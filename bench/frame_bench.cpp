@@ -5,14 +5,11 @@
 
 #include "frontend/frames.h"
 #include "game/effects.h"
-#include "game/firing.h"
-#include "game/fleet.h"
-#include "game/game_assets.h"
-#include "game/game_display.h"
-#include "game/scoring.h"
-#include "shell/display.h"
+#include "game/game.h"
+#include "shell/data/loaders.h"
+#include "shell/draw/frame.h"
+#include "shell/draw/present.h"
 #include "shell/globals.h"
-#include "shell/loaders.h"
 #include "shell/startup.h"
 
 #include <allegro.h>
@@ -31,8 +28,6 @@ constexpr int largest_fleet = 16; // the population limit in the last five secon
 constexpr int ordinary_fleet = 8; // about the population halfway through a game
 constexpr int ufo_sizes = 10;
 constexpr int full_size_points = 100;
-constexpr int light_grey_level = 222;
-constexpr int dark_grey_level = 64;
 constexpr int menu_background_level = 34; // one of the flicker's greys
 
 bool with_display = false;
@@ -78,69 +73,46 @@ Fleet fleet_over_sky(BITMAP *picture, int count) {
     return fleet;
 }
 
-struct GameFrameSetup {
-    GameAssets assets;
-    const int light_grey = grey(light_grey_level);
-    const int dark_grey = grey(dark_grey_level);
-    std::unique_ptr<StatusLine> status_line;
-    GameFrameSetup() {
-        load_game_fonts(assets);
-        load_game_pictures(assets);
-        status_line = std::make_unique<StatusLine>(assets.font_hud, light_grey);
-    }
-};
-
-// One frame of run_game, its calls in its order, without the present: the fleet pass, the
-// hit and combo, the notice, the beam, the status line and the console.
-void game_frame(GameFrameSetup &game, Fleet &fleet, Firing &firing, Combo &combo, int32_t &score,
-                const FiringSounds &sounds) {
-    draw_background(game.assets.scene.get(), game.assets.pointer.get());
-    Ufo *candidate = update_fleet(fleet, firing.beam_x, firing.beam_y);
-    score += settle_candidate(combo, candidate, firing.beam_x, ticks);
-    show_combo_notice(combo, game.assets.font_hud, game.light_grey, ticks);
-    fire_control(firing, sounds);
-    game.status_line->draw(score, 42);
-    draw_console(game.assets.console.get(), game.assets.pointer.get(), firing.energy,
-                 game.light_grey, game.dark_grey);
-}
-
-// Game frames over a fleet of `ufo_count`. The worst keeps every UFO dying with its bursts,
-// the beam firing and the combo notice up; an ordinary one has live UFOs and no beam.
+// Game frames over a fleet of `ufo_count`, drawn by the game's own frame. The worst keeps every
+// UFO dying with its bursts, the beam firing and the combo notice up; an ordinary one has live
+// UFOs and no beam.
 void run_game_frames(benchmark::State &state, int ufo_count, bool worst, bool presented) {
     if (presented && !with_display) {
         state.SkipWithError("no display");
         return;
     }
-    GameFrameSetup game;
-    Fleet fleet = fleet_over_sky(game.assets.ufo_picture.get(), ufo_count);
-    Firing firing;
-    Combo combo;
-    int32_t score = 123400;
+    GameAssets assets;
+    load_game_fonts(assets);
+    load_game_pictures(assets);
     // No sounds: the loops are the mixer's work, measured on their own.
-    const FiringSounds sounds{nullptr, nullptr};
-    mouse_x = 320;
-    mouse_y = 150;
-    mouse_b = worst ? 1 : 0;
-    // As the game draws them: over the scene, only where they change.
-    LayeredFrames layers;
-    for (auto _ : state) {
-        ticks = ticks + 1;
-        if (worst) {
-            // Even dying counts keep every sprite drawn beside its bursts.
-            for (Ufo *ufo = fleet.head; ufo != nullptr; ufo = ufo->next)
-                ufo->dying = 2;
-            combo.shown = 12;
-            combo.until = ticks + 100;
-            firing.energy = full_energy;
+    {
+        GameFrame game(assets);
+        game.fleet = fleet_over_sky(assets.ufo_picture.get(), ufo_count);
+        game.score = 123400;
+        mouse_x = 320;
+        mouse_y = 150;
+        mouse_b = worst ? 1 : 0;
+        // The countdown stays where it is: the benchmark's clock only moves the fleet.
+        ticks = 1000;
+        for (auto _ : state) {
+            if (worst) {
+                // Even dying counts keep every sprite drawn beside its bursts.
+                for (Ufo *ufo = game.fleet.head; ufo != nullptr; ufo = ufo->next)
+                    ufo->dying = 2;
+                game.combo.shown = 12;
+                game.combo.until = ticks + 100;
+                game.firing.energy = full_energy;
+            }
+            draw_game_frame(game);
+            if (presented)
+                show_frame();
+            benchmark::ClobberMemory();
+            ticks = ticks + 1;
         }
-        game_frame(game, fleet, firing, combo, score, sounds);
-        if (presented)
-            show_frame();
-        benchmark::ClobberMemory();
+        mouse_b = 0;
+        release_fleet(game.fleet);
     }
-    mouse_b = 0;
-    release_fleet(fleet);
-    release_game_assets(game.assets);
+    release_game_assets(assets);
 }
 
 // The worst frame: 16 UFOs of all sizes, all dying with their bursts, three bolts, the combo
@@ -163,12 +135,13 @@ void BM_MenuFrame(benchmark::State &state) {
     DatafileHandle fonts(load_font_file("zombie.fnt", 2));
     FONT *font_main = static_cast<FONT *>(fonts.get()[0].dat);
     FONT *font_alt = static_cast<FONT *>(fonts.get()[1].dat);
-    BitmapHandle base(create_bitmap(screen_width, screen_height));
+    FrameBase base;
     // Drawn whole, as when the grey changes: the base, then the frame over it.
     for (auto _ : state) {
-        draw_menu_base(base.get(), menu_picture.get(), font_main, font_alt,
+        draw_menu_base(base.redraw(), menu_picture.get(), font_main, font_alt,
                        grey(menu_background_level), 1);
-        draw_menu_frame(base.get(), nullptr, pointer_picture.get(), 330, 200);
+        start_frame(base, pointer_picture.get(), 330, 200);
+        frame_pointer();
         benchmark::ClobberMemory();
     }
 }

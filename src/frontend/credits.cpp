@@ -1,11 +1,11 @@
 #include "frontend/credits_rules.h"
 #include "frontend/frames.h"
 #include "frontend/frontend.h"
-#include "shell/display.h"
+#include "shell/data/loaders.h"
+#include "shell/draw/present.h"
 #include "shell/globals.h"
-#include "shell/loaders.h"
-#include "shell/music.h"
-#include "shell/sound.h"
+#include "shell/sound/music.h"
+#include "shell/sound/sound.h"
 
 #include <allegro.h>
 

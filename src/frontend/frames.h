@@ -2,8 +2,10 @@
 
 #include "frontend/credits_rules.h"
 #include "frontend/intro_rules.h"
-#include "shell/display.h"
-#include "shell/loaders.h"
+#include "frontend/menu_rules.h"
+#include "shell/data/loaders.h"
+#include "shell/draw/frame.h"
+#include "shell/sound/sound.h"
 
 #include <allegro.h>
 
@@ -22,11 +24,11 @@ class MenuBases {
     MenuBases(BITMAP *menu_picture, FONT *font_main, FONT *font_alt);
     // The base with this grey and this caption lit: a kept one, or drawn into the one not
     // given last.
-    BITMAP *base_for(int background_grey, int highlighted);
+    const FrameBase &base_for(int background_grey, int highlighted);
 
   private:
     struct Base {
-        BitmapHandle picture;
+        FrameBase frame_base;
         int background_grey = -1;
         int highlighted = -2; // nothing drawn yet
     };
@@ -36,12 +38,31 @@ class MenuBases {
     Base bases_[2];
     int given_ = 0;
 };
-// The tiles that the menu's captions may cover, lit or not.
-TileMask menu_caption_tiles(FONT *font_main, FONT *font_alt);
-// The menu: its base and the pointer with its hot spot at its top-left pixel. `base_changes`:
-// the tiles in which the base changed since the last frame, or null (see draw_base_picture).
-void draw_menu_frame(BITMAP *base, const TileMask *base_changes, BITMAP *pointer_picture,
-                     int pointer_x, int pointer_y);
+
+// The menu while it is shown: what its frames read and change. Made by run_menu after its
+// loads; tests and benchmarks make one over pictures of their own.
+struct MenuScreen {
+    MenuScreen(BITMAP *menu_picture, BITMAP *pointer_picture, FONT *font_main, FONT *font_alt,
+               FSOUND_SAMPLE *selection_sound);
+
+    BITMAP *pointer_picture;
+    FSOUND_SAMPLE *selection_sound;
+    MenuBases bases;
+    int hovered_item = 0;
+    MenuButton button;
+    int background_grey;
+    bool new_grey_due = false;
+    // What the frame presented last showed: the same state draws the same frame.
+    int shown_grey = -1;
+    int shown_highlight = -2;
+    int shown_pointer_x = -1;
+    int shown_pointer_y = -1;
+};
+// One frame of the menu, presented: the grey due, the frame where it changed, the hit test and
+// its sound, the flicker clock, the present (or a wait for input while nothing else can change
+// it), and the keys and button. False once the frame ends the menu.
+bool run_menu_frame(MenuScreen &menu);
+
 // The credits: the starfield, then the lines from `scroll_top` down to the bottom row; returns
 // their layout.
 CreditsFrame draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt, int scroll_top);

@@ -1,11 +1,11 @@
 #include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "frontend/intro_rules.h"
-#include "shell/clock.h"
-#include "shell/display.h"
+#include "shell/data/loaders.h"
+#include "shell/draw/present.h"
 #include "shell/globals.h"
-#include "shell/loaders.h"
-#include "shell/sound.h"
+#include "shell/platform/clock.h"
+#include "shell/sound/sound.h"
 
 #include <allegro.h>
 
@@ -102,62 +102,20 @@ void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on
 }
 
 void run_intro() {
-    // The intro's files, in the order they are loaded. Only the first frame's picture comes
-    // before the first frame; the others follow one a frame, each as a frame is out, long
-    // before they are needed (the second frame draws the other starfield, the first sound
-    // starts at 1.41 s, the UFOs come at 1.2 s, the news report at 5 s), so that the first
-    // frame is on screen sooner. A frame that finds a file it needs not yet loaded loads it
-    // first.
-    enum IntroFile { starfield, uhuhuhu, starfield1, news, ufo, speaker, head, file_count };
-
-    std::array<BitmapHandle, starfield_count> starfield_pictures;
-    SampleHandle uhuhuhu_sample;
-    SampleHandle news_sample;
-    BitmapHandle ufo_picture;
-    BitmapHandle speaker_picture;
-    BitmapHandle head_picture;
-    int files_loaded = 0;
-    auto load_next_file = [&] {
-        switch (files_loaded++) {
-        case uhuhuhu:
-            uhuhuhu_sample.reset(load_sample("uhuhuhu.mp2"));
-            break;
-        case starfield:
-            starfield_pictures[0].reset(load_gfx("starfield.tga"));
-            break;
-        case starfield1:
-            starfield_pictures[1].reset(load_gfx("starfield1.tga"));
-            break;
-        case news:
-            news_sample.reset(load_sample("news.mp2"));
-            break;
-        case ufo:
-            ufo_picture.reset(load_gfx("ufo0.tga"));
-            break;
-        case speaker:
-            speaker_picture.reset(load_gfx("speaker.tga"));
-            break;
-        case head:
-            head_picture.reset(load_gfx("head.tga"));
-            break;
-        }
-    };
-    // Loads `file` and those before it that are not loaded yet.
-    auto load_through = [&](IntroFile file) {
-        while (files_loaded <= file)
-            load_next_file();
-    };
-
+    // The sounds, the state at its start, then the pictures; the clock starts after the loads.
+    SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
+    SampleHandle news_sample(load_sample("news.mp2"));
     int uhuhuhu_channel = -1;
     int news_channel = -1;
     bool uhuhuhu_started = false;
     int starfield_index = 0;
     int background_offset = 0;
-
-    // The first sound's file is the first the intro reads: a data folder without it is
-    // reported by its name, before the first frame.
-    require_file("uhuhuhu.mp2");
-    load_through(starfield);
+    std::array<BitmapHandle, starfield_count> starfield_pictures;
+    starfield_pictures[0].reset(load_gfx("starfield.tga"));
+    starfield_pictures[1].reset(load_gfx("starfield1.tga"));
+    BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
+    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
+    BitmapHandle head_picture(load_gfx("head.tga"));
     ticks = 0;
 
     // Every tick test reads the clock afresh.
@@ -171,7 +129,6 @@ void run_intro() {
         if (in_second_phase(ticks)) {
             if (intro_time_up(ticks))
                 break;
-            load_through(head);
             // The news sound, tried again every frame until it gets a channel.
             if (news_channel == -1)
                 news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
@@ -180,27 +137,22 @@ void run_intro() {
         } else {
             // A random draw that nothing reads, kept so that every later rand() stays the same.
             starfield_jitter();
-            load_through(starfield_index == 0 ? starfield : starfield1);
             draw_starfield(starfield_pictures[starfield_index].get(), background_offset);
             starfield_index = next_starfield_index(ticks);
             // The first sound is tried once only.
             if (uhuhuhu_due(uhuhuhu_started, ticks)) {
-                load_through(uhuhuhu);
                 uhuhuhu_channel = FSOUND_PlaySound(FSOUND_FREE, uhuhuhu_sample.get());
                 uhuhuhu_started = true;
             }
             const int32_t now = ticks;
             const bool formation_drawn = formation_shown(now);
             if (formation_drawn) {
-                load_through(ufo);
                 draw_formation(ufo_picture.get(),
                                formation_at(formation_step(now), ufo_picture->w, ufo_picture->h));
             }
             background_offset = next_background_offset(background_offset, formation_drawn);
         }
         present_frame_on_retrace();
-        if (files_loaded < file_count)
-            load_next_file();
     }
 
     if (ended_by_key) {

@@ -37,3 +37,10 @@ MenuChoice menu_result(bool esc_down, int hovered_item) {
         return MENU_EXIT;
     return static_cast<MenuChoice>(hovered_item);
 }
+
+int32_t menu_idle_ticks(bool new_grey_due, int32_t ticks) {
+    if (new_grey_due)
+        return 0;
+    const int32_t ticks_to_flicker = flicker_ticks + 1 - ticks;
+    return ticks_to_flicker > 1 ? ticks_to_flicker : 1;
+}

@@ -47,3 +47,8 @@ MenuChoice menu_result(bool esc_down, int hovered_item);
 
 // The background grey is chosen anew once the clock has passed this many ticks (about 90 ms).
 constexpr int32_t flicker_ticks = 8;
+
+// When a menu frame shows what the last one did, only input can change the next before the
+// flicker clock passes flicker_ticks: the ticks the menu may wait for input until then (at
+// least one), or 0 when a new grey is already due and is drawn at once.
+int32_t menu_idle_ticks(bool new_grey_due, int32_t ticks);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/sound.h"
+#include "shell/sound/sound.h"
 
 #include <cstdint>
 

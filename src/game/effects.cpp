@@ -1,6 +1,6 @@
 #include "game/effects.h"
 
-#include "shell/display.h"
+#include "shell/draw/frame.h"
 #include "shell/globals.h"
 
 #include <algorithm>
@@ -22,13 +22,6 @@ int bolt_vertices[2 * quad_vertices];
 
 int effect_colour(const EffectShape &shape) {
     return makecol(shape.level, shape.level, shape.level + blue_tint);
-}
-
-// Notes for the present where a line or a bolt's piece from (x1, y1) to (x2, y2) is about to be
-// drawn, at most `reach` pixels beside its course.
-void note_piece(BITMAP *bitmap, int x1, int y1, int x2, int y2, int reach) {
-    if (bitmap == backbuffer)
-        note_drawn_line(x1, y1, x2, y2, reach);
 }
 
 void fill_bolt_piece(const EffectPoint &p, int qx_left, int qx_right, int qy) {
@@ -67,21 +60,18 @@ void draw_bolt(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     for (int i = 0; i < shape.segments; ++i) {
         const EffectPoint &q = shape.points[i];
         fill_bolt_piece(p, q.x - bolt_half_width, q.x + bolt_half_width, q.y);
-        note_piece(bitmap, p.x, p.y, q.x, q.y, bolt_half_width + 1);
-        polygon(bitmap, quad_vertices, bolt_vertices, colour);
+        frame_polygon(bitmap, quad_vertices, bolt_vertices, colour);
         p = q;
     }
     // The last piece narrows to the exact end point.
     fill_bolt_piece(p, x2, x2, y2);
-    note_piece(bitmap, p.x, p.y, x2, y2, bolt_half_width + 1);
-    polygon(bitmap, quad_vertices, bolt_vertices, colour);
+    frame_polygon(bitmap, quad_vertices, bolt_vertices, colour);
 }
 
 void draw_burst(BITMAP *bitmap, int x1, int y1, int x2, int y2) {
     const EffectShape shape = roll_effect(x1, y1, x2, y2);
     const int colour = effect_colour(shape);
     for (int i = 0; i < shape.segments; ++i) {
-        note_piece(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, 1);
-        line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
+        frame_line(bitmap, x1, y1, shape.points[i].x, shape.points[i].y, colour);
     }
 }

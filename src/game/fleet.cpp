@@ -1,7 +1,7 @@
 #include "game/fleet.h"
 
 #include "game/effects.h"
-#include "shell/display.h"
+#include "shell/draw/frame.h"
 #include "shell/globals.h"
 
 #include <algorithm>
@@ -131,10 +131,8 @@ Ufo *update_fleet(Fleet &fleet, int32_t beam_x, int32_t beam_y) {
         const int w = ufo->sprite->w;
         const int h = ufo->sprite->h;
         // Odd dying counts hide the sprite: a dying UFO blinks.
-        if (ufo->dying % 2 == 0) {
-            note_drawn(ufo->x, ufo->y, w, h);
-            masked_blit(ufo->sprite, backbuffer, 0, 0, ufo->x, ufo->y, w, h);
-        }
+        if (ufo->dying % 2 == 0)
+            frame_sprite(backbuffer, ufo->sprite, ufo->x, ufo->y);
         // Back to front, so the last UFO under the point is the frontmost.
         if (beam_hits(ufo->x, ufo->y, w, h, beam_x, beam_y))
             candidate = ufo;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <allegro.h>
 

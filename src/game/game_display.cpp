@@ -1,6 +1,6 @@
 #include "game/game_display.h"
 
-#include "shell/display.h"
+#include "shell/draw/frame.h"
 #include "shell/globals.h"
 
 #include <cstdio>
@@ -32,11 +32,8 @@ void shadowed_centre(FONT *font_main, int y, int light_grey, const char *text) {
 }
 } // namespace
 
-void draw_background(BITMAP *scene, BITMAP *pointer) {
-    // The pointer is drawn at the mouse, which moves only between frames.
-    place_pointer(pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
-    // The whole scene the first time; after that only where the last frame drew over it.
-    draw_base_picture(scene);
+void draw_background(const FrameBase &scene, BITMAP *pointer) {
+    start_frame(scene, pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
 }
 
 StatusLine::StatusLine(FONT *font_hud, int light_grey)
@@ -45,34 +42,31 @@ StatusLine::StatusLine(FONT *font_hud, int light_grey)
 void StatusLine::draw(int32_t score, int32_t countdown) {
     char text[status_text_size];
     std::snprintf(text, sizeof text, "Score: %07i", static_cast<int>(score));
-    draw_text(0, score_, text, score_x, false);
+    draw_text(score_, text, score_x, false);
     std::snprintf(text, sizeof text, "Countdown: %02i", static_cast<int>(countdown));
-    draw_text(1, countdown_, text, countdown_right_x, true);
+    draw_text(countdown_, text, countdown_right_x, true);
 }
 
-void StatusLine::draw_text(int slot, Text &kept, const char *text, int x, bool right_aligned) {
-    const bool changed = !kept.picture || std::strcmp(kept.text, text) != 0;
-    if (changed) {
+void StatusLine::draw_text(Text &kept, const char *text, int x, bool right_aligned) {
+    if (!kept.picture.picture() || std::strcmp(kept.text, text) != 0) {
         // Drawn as textprintf draws it: the glyphs' pixels in light grey, nothing else.
-        kept.picture.reset(create_bitmap(text_length(font_hud_, text), text_height(font_hud_)));
-        BITMAP *picture = kept.picture.get();
+        BITMAP *picture = create_bitmap(text_length(font_hud_, text), text_height(font_hud_));
         clear_to_color(picture, bitmap_mask_color(picture));
         textprintf(picture, font_hud_, 0, 0, light_grey_, "%s", text);
+        kept.picture.change(picture);
         std::snprintf(kept.text, sizeof kept.text, "%s", text);
     }
-    BITMAP *picture = kept.picture.get();
-    const int left = right_aligned ? x - picture->w : x;
-    draw_kept_masked(slot, picture, left, status_y, changed);
+    const int left = right_aligned ? x - kept.picture.picture()->w : x;
+    kept.picture.draw(left, status_y);
 }
 
-void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_grey, int dark_grey) {
+void draw_console(BITMAP *console, int32_t energy, int light_grey, int dark_grey) {
     // The console is the same in every frame: drawn again only where something changed.
-    draw_fixed_masked(console, 0, screen_height - console->h);
-    note_drawn(bar_left, bar_top, bar_right - bar_left + 1, bar_bottom - bar_top + 1);
-    rectfill(backbuffer, bar_left, bar_top, bar_right, bar_bottom, dark_grey);
-    rectfill(backbuffer, bar_left + 1, bar_top + 1, bar_left + 1 + energy, bar_bottom - 1,
-             light_grey);
-    draw_pointer(pointer, mouse_x - pointer_hot_spot, mouse_y - pointer_hot_spot);
+    frame_fixed_sprite(console, 0, screen_height - console->h);
+    frame_fill(backbuffer, bar_left, bar_top, bar_right, bar_bottom, dark_grey);
+    frame_fill(backbuffer, bar_left + 1, bar_top + 1, bar_left + 1 + energy, bar_bottom - 1,
+               light_grey);
+    frame_pointer();
 }
 
 void draw_final_score(FONT *font_main, int32_t score, int light_grey) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/loaders.h"
+#include "shell/draw/frame.h"
 
 #include <allegro.h>
 
@@ -9,9 +9,9 @@
 // Everything on the game screen that is not a UFO, a burst, a bolt or the combo notice, drawn
 // into backbuffer.
 
-// The scene over the whole frame; and where this frame's pointer will be. First every frame, by
-// run_game.
-void draw_background(BITMAP *scene, BITMAP *pointer);
+// The scene over the whole frame; and where this frame's pointer will be: at the mouse, which
+// moves only between frames. First every frame, by the game's frame.
+void draw_background(const FrameBase &scene, BITMAP *pointer);
 // "Score: %07i" at the left, "Countdown: %02i" at the right, in font_hud and light_grey. Each
 // text is kept as drawn while it stays the same: formatting and drawing it through the library
 // every frame costs far more than copying its pixels, and it changes a few times a second at
@@ -19,22 +19,22 @@ void draw_background(BITMAP *scene, BITMAP *pointer);
 class StatusLine {
   public:
     StatusLine(FONT *font_hud, int light_grey);
-    // Every frame, by run_game.
+    // Every frame, by the game's frame.
     void draw(int32_t score, int32_t countdown);
 
   private:
     struct Text {
-        char text[32];
-        BitmapHandle picture; // the text's pixels over the mask colour
+        char text[32] = {};
+        KeptPicture picture; // the text's pixels over the mask colour
     };
-    void draw_text(int slot, Text &kept, const char *text, int x, bool right_aligned);
+    void draw_text(Text &kept, const char *text, int x, bool right_aligned);
     FONT *font_hud_;
     int light_grey_;
-    Text score_{};
-    Text countdown_{};
+    Text score_;
+    Text countdown_;
 };
 // The console, the energy bar (frame, then a fill energy + 1 pixels wide) and the pointer
-// picture over the mouse position. Every frame, by run_game, before the frame is presented.
-void draw_console(BITMAP *console, BITMAP *pointer, int32_t energy, int light_grey, int dark_grey);
+// picture given to draw_background. Every frame, by the game's frame, last.
+void draw_console(BITMAP *console, int32_t energy, int light_grey, int dark_grey);
 // "Final Score" and the score, each with two black shadows, over the last frame. By end_game.
 void draw_final_score(FONT *font_main, int32_t score, int light_grey);

@@ -1,9 +1,9 @@
 #include "game/game_end.h"
 
 #include "game/game_display.h"
-#include "shell/clock.h"
-#include "shell/display.h"
-#include "shell/music.h"
+#include "shell/draw/present.h"
+#include "shell/platform/clock.h"
+#include "shell/sound/music.h"
 
 #include <allegro.h>
 

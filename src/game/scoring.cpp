@@ -1,6 +1,6 @@
 #include "game/scoring.h"
 
-#include "shell/display.h"
+#include "shell/draw/frame.h"
 #include "shell/globals.h"
 
 #include <cstdio>
@@ -54,15 +54,10 @@ int32_t settle_open_combo(Combo &combo) {
 void show_combo_notice(Combo &combo, FONT *font_hud, int light_grey, int32_t now) {
     if (combo.shown < combo_min_hits)
         return;
-    // For the present: the text's own width (and a pixel for the halves' rounding).
     char text[notice_text_size];
     std::snprintf(text, sizeof text, "%i hit Combo!", static_cast<int>(combo.shown));
-    const int width = text_length(font_hud, text);
-    note_drawn(notice_x - 1 - width / 2 - 1, notice_y - 1, width + 3, text_height(font_hud) + 1);
-    textprintf_centre(backbuffer, font_hud, notice_x, notice_y, shadow_colour, "%i hit Combo!",
-                      static_cast<int>(combo.shown));
-    textprintf_centre(backbuffer, font_hud, notice_x - 1, notice_y - 1, light_grey, "%i hit Combo!",
-                      static_cast<int>(combo.shown));
+    frame_text_centre(backbuffer, font_hud, notice_x, notice_y, shadow_colour, text);
+    frame_text_centre(backbuffer, font_hud, notice_x - 1, notice_y - 1, light_grey, text);
     if (now > combo.until)
         combo.shown = 0;
 }

@@ -1,6 +1,6 @@
 #include "shell/errors.h"
 
-#include "shell/desktop.h"
+#include "shell/platform/window.h"
 
 #include <cstdarg>
 #include <cstdio>

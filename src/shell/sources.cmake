@@ -1,23 +1,29 @@
 # The shell's sources, named once: for its libraries here, and for the fuzz targets, which build
-# the same sources again with coverage.
+# the same sources again with coverage. Each layer has a folder of its own: platform/ (window,
+# canvas, input, clock, messages), draw/ (tiles, the frame's record, the drawing calls and the
+# present), sound/ and data/ (the loaders).
 set(zodi_sound_sources
-    ${CMAKE_CURRENT_LIST_DIR}/mixer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sound_decode.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/sound_song.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/mixer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/sound.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/sound_decode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/sound_song.cpp
 )
 set(zodi_shell_sources
-    ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/display.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data/loaders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/frame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/layers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/present.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/tiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/input.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/loaders.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/music.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/pages.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/picture_fit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/picture_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/clock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/input.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/pages.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/picture_fit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/picture_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/window_x11.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/music.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/window.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/window_x11.cpp
 )

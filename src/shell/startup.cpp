@@ -1,12 +1,13 @@
 #include "shell/startup.h"
 
-#include "shell/clock.h"
-#include "shell/desktop.h"
+#include "shell/data/loaders.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
-#include "shell/loaders.h"
-#include "shell/pages.h"
-#include "shell/sound.h"
+#include "shell/platform/clock.h"
+#include "shell/platform/input.h"
+#include "shell/platform/pages.h"
+#include "shell/platform/window.h"
+#include "shell/sound/sound.h"
 
 #include <allegro.h>
 

@@ -1,4 +1,4 @@
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

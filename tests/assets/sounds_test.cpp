@@ -1,5 +1,5 @@
-#include "shell/loaders.h"
-#include "shell/sound.h"
+#include "shell/data/loaders.h"
+#include "shell/sound/sound.h"
 
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>

@@ -1,68 +1,32 @@
 // The menu's frames are drawn over its base only where they change; they must come out exactly
-// as frames drawn whole.
+// as frames drawn whole, and the window must show each of them exactly.
 #include "frontend/frames.h"
-#include "shell/display.h"
+#include "frontend/menu_rules.h"
+#include "shell/draw/present.h"
 #include "shell/globals.h"
+
+#include "shown_window.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct MenuState {
-    int grey;
-    int highlighted;
+struct Step {
     int pointer_x;
     int pointer_y;
+    int ticks; // the flicker clock as the frame finds it
+    bool left_down;
 };
 
-std::string pixels_of_backbuffer() {
-    std::string pixels;
-    for (int y = 0; y < screen_height; ++y)
-        pixels.append(reinterpret_cast<const char *>(backbuffer->line[y]), screen_width * 2);
-    return pixels;
-}
-
-// Each state's frame, drawn whole every time or over the base where it changed, as the menu
-// draws them.
-std::vector<std::string> draw_menu(const std::vector<MenuState> &states, BITMAP *picture,
-                                   BITMAP *pointer, bool layered) {
-    BITMAP *whole_base = create_bitmap(screen_width, screen_height);
-    MenuBases bases(picture, font, font);
-    BITMAP *base = nullptr;
-    const TileMask grey_tiles = see_through_tiles(picture);
-    const TileMask caption_tiles = menu_caption_tiles(font, font);
-    std::vector<std::string> frames;
-    MenuState last = {-1, -2, 0, 0};
-    for (const MenuState &state : states) {
-        const bool new_grey = state.grey != last.grey;
-        const bool newly_lit = state.highlighted != last.highlighted;
-        TileMask changes{};
-        for (int row = 0; row < tile_rows; ++row)
-            changes.rows[row] =
-                (new_grey ? grey_tiles.rows[row] : 0) | (newly_lit ? caption_tiles.rows[row] : 0);
-        if (!layered) {
-            draw_menu_base(whole_base, picture, font, font, state.grey, state.highlighted);
-            base = whole_base;
-        } else if (new_grey || newly_lit) {
-            base = bases.base_for(state.grey, state.highlighted);
-        }
-        draw_menu_frame(base, new_grey || newly_lit ? &changes : nullptr, pointer, state.pointer_x,
-                        state.pointer_y);
-        frames.push_back(pixels_of_backbuffer());
-        show_frame(); // no window here: only the frame's bookkeeping
-        last = state;
-    }
-    destroy_bitmap(whole_base);
-    return frames;
-}
-
-TEST(MenuFrames, DrawnWhereTheyChangeEqualDrawnWhole) {
+TEST(MenuFrames, DrawnWhereTheyChangeEqualDrawnWholeAndReachTheWindow) {
     BITMAP *frame = create_bitmap(screen_width, screen_height);
     backbuffer = frame;
+    ShownWindow shown;
     // A picture with see-through holes and a pointer with a see-through middle.
     BITMAP *picture = create_bitmap(screen_width, screen_height);
     clear_to_color(picture, makecol(10, 60, 10));
@@ -72,34 +36,41 @@ TEST(MenuFrames, DrawnWhereTheyChangeEqualDrawnWhole) {
     BITMAP *pointer = create_bitmap(32, 32);
     clear_to_color(pointer, makecol(250, 250, 250));
     rectfill(pointer, 8, 8, 23, 23, bitmap_mask_color(pointer));
-    const int dark = makecol(32, 32, 32);
-    const int light = makecol(37, 37, 37);
-    const std::vector<MenuState> states = {
-        {dark, -1, 300, 200},
-        {dark, -1, 310, 205},  // the pointer moves
-        {light, -1, 310, 205}, // the grey changes alone
-        {light, 0, 320, 170},
-        {light, 1, 320, 208}, // captions lit in turn
-        {dark, 1, 620, 470},  // the grey and the pointer, at an edge
-        {dark, -1, 0, 0},
-        {light, 3, 330, 290},
-        {light, 3, 330, 290},
-        // The flicker between two kept bases, and a lit caption that makes a new one.
-        {dark, 3, 330, 290},
-        {light, 3, 330, 290},
-        {dark, 3, 340, 290},
-        {dark, 2, 340, 250},
-        {light, 2, 340, 250},
-        {light, 3, 340, 290},
+    const std::vector<Step> steps = {
+        {300, 200, 0, false}, {310, 205, 1, false}, // the pointer moves
+        {310, 205, 9, false}, {310, 205, 1, false}, // the flicker marks a grey, drawn at once
+        {320, 170, 2, false}, {320, 208, 3, false}, // captions lit in turn
+        {320, 208, 9, false}, {320, 208, 1, false}, {320, 208, 9, false},
+        {320, 208, 1, false}, {620, 470, 2, false}, {0, 0, 3, false}, // to the edges, nothing lit
+        {330, 290, 4, false}, {330, 290, 5, true},                    // "Exit" lit, then pressed
+        {330, 250, 6, true},  {330, 250, 9, true}, // pressed "Exit" stays lit off it
+        {330, 250, 1, true},  {340, 250, 2, true},  {340, 250, 3, true},
     };
-    const std::vector<std::string> whole = draw_menu(states, picture, pointer, false);
-    std::vector<std::string> layered;
+    std::srand(99);
+    int frames_checked = 0;
     {
-        LayeredFrames layers;
-        layered = draw_menu(states, picture, pointer, true);
+        MenuScreen menu(picture, pointer, font, font, nullptr);
+        BITMAP *expected = create_bitmap(screen_width, screen_height);
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step &step = steps[i];
+            mouse_x = step.pointer_x;
+            mouse_y = step.pointer_y;
+            mouse_b = step.left_down ? 1 : 0;
+            ticks = step.ticks;
+            run_menu_frame(menu);
+            // The same frame drawn whole: the base of its grey and lit caption, and the pointer.
+            draw_menu_base(expected, picture, font, font, menu.shown_grey, menu.shown_highlight);
+            masked_blit(pointer, expected, 0, 0, menu.shown_pointer_x, menu.shown_pointer_y, 32,
+                        32);
+            std::string where;
+            EXPECT_TRUE(shown.shows(expected, &where)) << "frame " << i << " first at " << where;
+            EXPECT_TRUE(shown.shows(backbuffer)) << "frame " << i;
+            ++frames_checked;
+        }
+        destroy_bitmap(expected);
     }
-    for (size_t i = 0; i < states.size(); ++i)
-        EXPECT_TRUE(whole[i] == layered[i]) << "frame " << i;
+    EXPECT_EQ(frames_checked, static_cast<int>(steps.size()));
+    mouse_b = 0;
     destroy_bitmap(pointer);
     destroy_bitmap(picture);
     backbuffer = nullptr;

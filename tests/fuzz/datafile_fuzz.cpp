@@ -4,7 +4,7 @@
 // picture of gfx.dat and drawn. The font and picture targets read the datafile one way each,
 // with the game's own names; this one reads every object both ways, by whatever name it has.
 #include "input_file.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <cstddef>
 #include <cstdint>

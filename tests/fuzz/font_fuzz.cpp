@@ -2,7 +2,7 @@
 // loaded the way load_font_file does (without its exit on failure), and every font it gives is
 // drawn with, the way the screens draw text.
 #include "input_file.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <cstddef>
 #include <cstdint>

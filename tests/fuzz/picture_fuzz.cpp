@@ -2,7 +2,7 @@
 // and every picture that the game loads is looked up in it the way load_gfx does (without its
 // exit on failure), then drawn the way the screens draw.
 #include "input_file.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "game/countdown.h"
 
 #include "fake_sound.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "fake_sound.h"
 #include "game_test_support.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <gtest/gtest.h>
 

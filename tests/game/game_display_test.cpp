@@ -36,7 +36,7 @@ TEST_F(GameDisplayTest, EnergyBarFillIsEnergyPlusOnePixelsInsideItsFrame) {
     for (const Case c : {Case{100, 370}, Case{1, 271}, Case{50, 320}}) {
         SCOPED_TRACE(c.energy);
         clear_to_color(backbuffer, 0);
-        draw_console(console, pointer, c.energy, light_grey, dark_grey);
+        draw_console(console, c.energy, light_grey, dark_grey);
         EXPECT_EQ(getpixel(backbuffer, 269, 451), dark_grey);
         EXPECT_EQ(getpixel(backbuffer, 270, 451), light_grey);
         EXPECT_EQ(getpixel(backbuffer, c.last_fill_x, 451), light_grey);
@@ -54,8 +54,11 @@ TEST_F(GameDisplayTest, EnergyBarFillIsEnergyPlusOnePixelsInsideItsFrame) {
 TEST_F(GameDisplayTest, ConsoleSitsOnTheBottomEdgeAndPointerMarksTheMouse) {
     const int blue = makecol(0, 0, 255);
     rectfill(console, 0, 0, 9, 9, blue);
-    clear_to_color(backbuffer, 0);
-    draw_console(console, pointer, 100, light_grey, dark_grey);
+    BITMAP *black = create_bitmap(screen_width, screen_height);
+    clear_to_color(black, 0);
+    FrameBase scene(black);
+    draw_background(scene, pointer);
+    draw_console(console, 100, light_grey, dark_grey);
     EXPECT_EQ(getpixel(backbuffer, 0, 420), blue);
     EXPECT_EQ(getpixel(backbuffer, 9, 429), blue);
     EXPECT_EQ(getpixel(backbuffer, 10, 420), 0); // see-through elsewhere
@@ -64,15 +67,21 @@ TEST_F(GameDisplayTest, ConsoleSitsOnTheBottomEdgeAndPointerMarksTheMouse) {
     // Near the corner the pointer picture lies partly off the screen.
     mouse_x = 0;
     mouse_y = 0;
-    draw_console(console, pointer, 100, light_grey, dark_grey);
+    draw_background(scene, pointer);
+    draw_console(console, 100, light_grey, dark_grey);
     EXPECT_EQ(getpixel(backbuffer, 0, 0), red);
+    EXPECT_EQ(getpixel(backbuffer, 100, 120), 0);
+    destroy_bitmap(black);
 }
 
 TEST_F(GameDisplayTest, BackgroundCoversTheWholeFrame) {
     BITMAP *scene = create_bitmap(700, 500);
     clear_to_color(scene, red);
     rectfill(scene, 640, 0, 699, 499, light_grey); // beyond 640x480: never shown
-    draw_background(scene, scene);
+    {
+        FrameBase base(scene);
+        draw_background(base, pointer);
+    }
     EXPECT_EQ(getpixel(backbuffer, 0, 0), red);
     EXPECT_EQ(getpixel(backbuffer, 639, 479), red);
     destroy_bitmap(scene);

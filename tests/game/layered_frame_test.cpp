@@ -1,13 +1,10 @@
 // The game's frames are drawn over the city only where something moved; they must come out
-// exactly as frames drawn whole.
-#include "game/countdown.h"
-#include "game/firing.h"
-#include "game/fleet.h"
-#include "game/game_display.h"
-#include "game/scoring.h"
-#include "shell/display.h"
+// exactly as frames drawn whole, and the window must show each of them exactly.
+#include "game/game.h"
+#include "shell/draw/present.h"
 
 #include "game_test_support.h"
+#include "shown_window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,50 +75,47 @@ void move_player(int frame, const Fleet &fleet) {
     mouse_b = (frame / 40) % 3 != 0 ? 1 : 0;
 }
 
-// A whole game's frames as run_game draws them; `layered` chooses the game's drawing of the
-// background, or the scene copied whole every frame. Returns every frame, and counts the frames
-// that showed a combo notice.
-std::vector<std::string> draw_game(const Pictures &pictures, bool layered, int &combo_notices) {
+// A whole game's frames, drawn by the game's own frame: over the city where they changed, or,
+// with `whole`, every one drawn whole (its base taken as new each frame, so that nothing is kept
+// from the frame before). Every frame is presented to the window, which must show it exactly.
+// Returns every frame, and counts the frames that showed a combo notice.
+std::vector<std::string> draw_game(Pictures &pictures, bool whole, const ShownWindow &shown,
+                                   int &combo_notices) {
     std::srand(1234);
-    Fleet fleet;
-    Firing firing;
-    Combo combo;
-    int32_t score = 0;
+    GameAssets assets;
+    assets.scene.reset(pictures.scene);
+    assets.console.reset(pictures.console);
+    assets.pointer.reset(pictures.pointer);
+    assets.ufo_picture.reset(pictures.ufo);
+    assets.font_hud = font;
+    std::vector<std::string> frames_drawn;
     combo_notices = 0;
-    const FiringSounds sounds{nullptr, nullptr};
-    const int grey = makecol(222, 222, 222);
-    StatusLine status_line(font, grey);
-    std::vector<std::string> shown;
-    for (int frame = 0; frame < frames; ++frame) {
-        ticks = frame * 4; // sooner crowded, and steps in most frames
-        move_player(frame, fleet);
-        combo_notices += combo.shown > 0 ? 1 : 0;
-        if (layered)
-            draw_background(pictures.scene, pictures.pointer);
-        else
-            blit(pictures.scene, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
-        spawn_if_due(fleet, pictures.ufo);
-        Ufo *candidate = update_fleet(fleet, firing.beam_x, firing.beam_y);
-        score += settle_candidate(combo, candidate, firing.beam_x, ticks);
-        show_combo_notice(combo, font, grey, ticks);
-        fire_control(firing, sounds);
-        if (layered) {
-            status_line.draw(score, countdown_at(ticks));
-        } else {
-            // As the library draws it, every frame.
-            textprintf(backbuffer, font, 0, 10, grey, "Score: %07i", static_cast<int>(score));
-            textprintf_right(backbuffer, font, 630, 10, grey, "Countdown: %02i",
-                             static_cast<int>(countdown_at(ticks)));
+    {
+        GameFrame game(assets);
+        for (int frame = 0; frame < frames; ++frame) {
+            ticks = frame * 4; // sooner crowded, and steps in most frames
+            move_player(frame, game.fleet);
+            combo_notices += game.combo.shown > 0 ? 1 : 0;
+            if (whole)
+                game.scene.redraw();
+            draw_game_frame(game);
+            std::string pixels;
+            for (int y = 0; y < screen_height; ++y)
+                pixels.append(reinterpret_cast<const char *>(backbuffer->line[y]),
+                              screen_width * 2);
+            frames_drawn.push_back(std::move(pixels));
+            show_frame();
+            std::string where;
+            if (!whole && !shown.shows(backbuffer, &where))
+                ADD_FAILURE() << "the window differs from frame " << frame << " first at " << where;
         }
-        draw_console(pictures.console, pictures.pointer, firing.energy, grey, makecol(64, 64, 64));
-        std::string pixels;
-        for (int y = 0; y < screen_height; ++y)
-            pixels.append(reinterpret_cast<const char *>(backbuffer->line[y]), screen_width * 2);
-        shown.push_back(std::move(pixels));
-        show_frame(); // no window here: only the frame's bookkeeping
+        release_fleet(game.fleet);
     }
-    release_fleet(fleet);
-    return shown;
+    // The pictures are the test's.
+    for (BitmapHandle *picture :
+         {&assets.scene, &assets.console, &assets.pointer, &assets.ufo_picture})
+        static_cast<void>(picture->release());
+    return frames_drawn;
 }
 
 // The first pixel at which two frames differ, as "x,y".
@@ -134,18 +128,15 @@ std::string first_difference(const std::string &a, const std::string &b) {
     return "";
 }
 
-TEST(LayeredFrames, AGameDrawnOnlyWhereItMovedEqualsOneDrawnWhole) {
+TEST(LayeredFrames, AGameDrawnOnlyWhereItMovedEqualsOneDrawnWholeInTheWindowToo) {
     MemoryBackbuffer back;
     ASSERT_EQ(bitmap_color_depth(backbuffer), 16);
+    ShownWindow shown;
     Pictures pictures;
     int notices = 0;
     int layered_notices = 0;
-    const std::vector<std::string> whole = draw_game(pictures, false, notices);
-    std::vector<std::string> layered;
-    {
-        LayeredFrames layers;
-        layered = draw_game(pictures, true, layered_notices);
-    }
+    const std::vector<std::string> whole = draw_game(pictures, true, shown, notices);
+    const std::vector<std::string> layered = draw_game(pictures, false, shown, layered_notices);
     ASSERT_EQ(whole.size(), layered.size());
     int differing = 0;
     for (size_t frame = 0; frame < whole.size() && differing < 5; ++frame) {

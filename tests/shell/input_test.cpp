@@ -1,4 +1,4 @@
-#include "shell/desktop.h"
+#include "shell/platform/input.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "load_failure.h"
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include <gtest/gtest.h>
 

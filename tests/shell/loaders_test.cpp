@@ -1,6 +1,6 @@
 #include "load_failure.h"
+#include "shell/data/loaders.h"
 #include "shell/globals.h"
-#include "shell/loaders.h"
 
 #include <gtest/gtest.h>
 

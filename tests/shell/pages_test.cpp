@@ -1,4 +1,4 @@
-#include "shell/pages.h"
+#include "shell/platform/pages.h"
 
 #include <gtest/gtest.h>
 

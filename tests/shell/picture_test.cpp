@@ -1,5 +1,5 @@
-#include "shell/picture_fit.h"
-#include "shell/picture_scale.h"
+#include "shell/platform/picture_fit.h"
+#include "shell/platform/picture_scale.h"
 
 #include <gtest/gtest.h>
 

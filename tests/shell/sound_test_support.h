@@ -2,7 +2,7 @@
 
 // Helpers shared by the sound layer's tests.
 
-#include "shell/sound_internal.h"
+#include "shell/sound/sound_internal.h"
 
 #include <cstddef>
 #include <cstdint>

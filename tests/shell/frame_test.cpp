@@ -1,5 +1,8 @@
-#include "shell/display.h"
+#include "shell/draw/frame.h"
+#include "shell/draw/present.h"
+#include "shell/draw/tiles.h"
 #include "shell/globals.h"
+#include "shell/platform/clock.h"
 #include "shown_window.h"
 
 #include <allegro.h>
@@ -33,7 +36,7 @@ std::vector<microseconds> frame_intervals(const std::vector<microseconds> &work,
     return intervals;
 }
 
-TEST(Display, FramesKeepAFixedScheduleAndNeverCatchUpInABurst) {
+TEST(Frames, FramesKeepAFixedScheduleAndNeverCatchUpInABurst) {
     const microseconds ms(1000);
     const struct {
         const char *what;
@@ -67,7 +70,7 @@ struct TileCase {
     uint64_t expected; // for rows 16 to 31
 };
 
-TEST(Display, ChangedTilesAreTheCandidatesHoldingAChangedPixel) {
+TEST(Frames, ChangedTilesAreTheCandidatesHoldingAChangedPixel) {
     const uint64_t all = ~uint64_t{0};
     const TileCase cases[] = {
         {"nothing changed", -1, 0, all, 0},
@@ -106,7 +109,7 @@ TEST(Display, ChangedTilesAreTheCandidatesHoldingAChangedPixel) {
     destroy_bitmap(shown);
 }
 
-TEST(Display, MarkedTilesAreThoseARectangleTouchesOnTheFrame) {
+TEST(Frames, MarkedTilesAreThoseARectangleTouchesOnTheFrame) {
     const struct {
         const char *what;
         int x, y, width, height;
@@ -136,21 +139,21 @@ TEST(Display, MarkedTilesAreThoseARectangleTouchesOnTheFrame) {
 // A kept picture that now and then changes, shrinks or moves, a square that passes over it,
 // and a pointer that stays put for a while: each frame drawn over the base where it changes
 // equals the frame drawn whole.
-TEST(Display, KeptPicturesAndAStillPointerComeOutAsFramesDrawnWhole) {
+TEST(Frames, KeptPicturesAndAStillPointerComeOutAsFramesDrawnWhole) {
     BITMAP *frame_bitmap = create_bitmap(screen_width, screen_height);
     backbuffer = frame_bitmap;
-    BITMAP *base = create_bitmap(screen_width, screen_height);
+    BITMAP *base_picture = create_bitmap(screen_width, screen_height);
     for (int y = 0; y < screen_height; ++y)
-        hline(base, 0, y, screen_width - 1, makecol(y % 256, 90, 255 - y % 256));
+        hline(base_picture, 0, y, screen_width - 1, makecol(y % 256, 90, 255 - y % 256));
     // Three texts of different widths: stripes over the mask colour.
-    std::vector<BITMAP *> texts;
-    for (const int width : {100, 60, 140}) {
+    auto text_of_width = [](int width) {
         BITMAP *text = create_bitmap(width, 20);
         clear_to_color(text, bitmap_mask_color(text));
         for (int x = 0; x < width; x += 4)
             vline(text, x, 2, 17, makecol(200, 200, width));
-        texts.push_back(text);
-    }
+        return text;
+    };
+    const int widths[] = {100, 60, 140};
     BITMAP *pointer = create_bitmap(32, 32);
     clear_to_color(pointer, bitmap_mask_color(pointer));
     circle(pointer, 16, 16, 12, makecol(255, 255, 0));
@@ -158,56 +161,55 @@ TEST(Display, KeptPicturesAndAStillPointerComeOutAsFramesDrawnWhole) {
         int text;   // which text, drawn at the left (x 20) or against the right edge (x 630)
         bool right; // aligned right
         int pointer_x;
+        bool kept_drawn = true;
     };
     const std::vector<Step> steps = {
         {0, false, 50}, {0, false, 50}, {0, false, 50}, {1, false, 50},  // shrinks
         {1, false, 90}, {1, false, 90}, {2, true, 90},  {2, true, 90},   // moves right
         {2, true, 600}, {2, true, 600}, {2, true, 600}, {0, false, 600}, // and back
         {0, false, 30}, {0, false, 30}, {0, false, 30},
+        {0, false, 30, false}, {0, false, 30, false}, {0, false, 30}, // gone a while, and back
     };
+    FrameBase base(base_picture);
+    KeptPicture kept;
     auto draw = [&](size_t frame, bool layered) {
         const Step &step = steps[frame];
-        BITMAP *text = texts[step.text];
-        const int text_x = step.right ? 630 - text->w : 20;
+        const int width = widths[step.text];
+        const int text_x = step.right ? 630 - width : 20;
         const int pointer_y = 12;
         // A square crossing the texts and the pointer, drawn before them.
         const int square_x = static_cast<int>(frame) * 45;
-        if (layered) {
-            place_pointer(pointer, step.pointer_x, pointer_y);
-            draw_base_picture(base);
-            note_drawn(square_x, 0, 30, 30);
-        } else {
-            blit(base, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
-        }
-        rectfill(backbuffer, square_x, 0, square_x + 29, 29, makecol(0, 250, 0));
         const bool changed = frame == 0 || step.text != steps[frame - 1].text;
+        if (changed)
+            kept.change(text_of_width(width));
         if (layered) {
-            draw_kept_masked(0, text, text_x, 10, changed);
-            draw_pointer(pointer, step.pointer_x, pointer_y);
+            start_frame(base, pointer, step.pointer_x, pointer_y);
+            frame_fill(backbuffer, square_x, 0, square_x + 29, 29, makecol(0, 250, 0));
+            if (step.kept_drawn)
+                kept.draw(text_x, 10);
+            frame_pointer();
         } else {
-            masked_blit(text, backbuffer, 0, 0, text_x, 10, text->w, text->h);
+            blit(base_picture, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
+            rectfill(backbuffer, square_x, 0, square_x + 29, 29, makecol(0, 250, 0));
+            if (step.kept_drawn)
+                masked_blit(kept.picture(), backbuffer, 0, 0, text_x, 10, width, 20);
             masked_blit(pointer, backbuffer, 0, 0, step.pointer_x, pointer_y, 32, 32);
         }
+        show_frame(); // no window here: only the frame's bookkeeping
         std::vector<uint16_t> pixels;
         for (int y = 0; y < screen_height; ++y) {
             const auto *row = reinterpret_cast<const uint16_t *>(backbuffer->line[y]);
             pixels.insert(pixels.end(), row, row + screen_width);
         }
-        show_frame(); // no window here: only the frame's bookkeeping
         return pixels;
     };
     std::vector<std::vector<uint16_t>> whole;
     for (size_t frame = 0; frame < steps.size(); ++frame)
         whole.push_back(draw(frame, false));
-    {
-        LayeredFrames layers;
-        for (size_t frame = 0; frame < steps.size(); ++frame)
-            EXPECT_TRUE(draw(frame, true) == whole[frame]) << "frame " << frame;
-    }
-    for (BITMAP *text : texts)
-        destroy_bitmap(text);
+    for (size_t frame = 0; frame < steps.size(); ++frame)
+        EXPECT_TRUE(draw(frame, true) == whole[frame]) << "frame " << frame;
     destroy_bitmap(pointer);
-    destroy_bitmap(base);
+    destroy_bitmap(base_picture);
     backbuffer = nullptr;
     destroy_bitmap(frame_bitmap);
 }
@@ -274,36 +276,96 @@ TEST_F(DisplayWindow, EveryPresentLeavesTheWholeFrameInTheWindow) {
 // Frames drawn over a base picture only where they say: the window shows each frame whole, and
 // what no frame drew over is neither compared nor sent again.
 TEST_F(DisplayWindow, LayeredFramesReachTheWindowWhole) {
-    BITMAP *base = create_bitmap(screen_width, screen_height);
+    BITMAP *base_picture = create_bitmap(screen_width, screen_height);
     for (int y = 0; y < screen_height; ++y)
-        hline(base, 0, y, screen_width - 1, makecol(y % 256, 100, 255 - y % 256));
+        hline(base_picture, 0, y, screen_width - 1, makecol(y % 256, 100, 255 - y % 256));
     BITMAP *panel = create_bitmap(200, 50);
     clear_to_color(panel, bitmap_mask_color(panel));
     rectfill(panel, 20, 10, 180, 40, makecol(0, 0, 200));
     const int red = makecol(255, 0, 0);
-    LayeredFrames layers;
-    for (int frame = 0; frame < 12; ++frame) {
-        draw_base_picture(base);
-        const int x = 50 + frame * 37; // a square that moves, under the panel for a while
-        rectfill(backbuffer, x, 380 + frame, x + 29, 409 + frame, makecol(250, 250, 0));
-        note_drawn(x, 380 + frame, 30, 30);
-        draw_fixed_masked(panel, 200, 400);
+    {
+        FrameBase base(base_picture);
+        for (int frame = 0; frame < 12; ++frame) {
+            start_frame(base);
+            const int x = 50 + frame * 37; // a square that moves, under the panel for a while
+            frame_fill(backbuffer, x, 380 + frame, x + 29, 409 + frame, makecol(250, 250, 0));
+            frame_fixed_sprite(panel, 200, 400);
+            show_frame();
+            EXPECT_TRUE(window_shows_backbuffer(shown, 5, 5)) << "frame " << frame;
+            if (frame == 1)             // after the window's first events, which redraw it once
+                shown.paint(5, 5, red); // far from anything drawn
+        }
+        EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
+        // A frame that is not drawn over a base is sent whole: it keeps no record to go by.
+        clear_to_color(backbuffer, 0);
         show_frame();
-        EXPECT_TRUE(window_shows_backbuffer(shown, 5, 5)) << "frame " << frame;
-        if (frame == 1)             // after the window's first events, which redraw it whole once
-            shown.paint(5, 5, red); // far from anything drawn
+        EXPECT_TRUE(window_shows_backbuffer(shown)) << "a plain frame after layered ones";
+        // After it, the base is drawn whole again.
+        start_frame(base);
+        show_frame();
+        EXPECT_TRUE(window_shows_backbuffer(shown)) << "the base drawn whole after a plain frame";
     }
-    EXPECT_EQ(shown.pixel(5, 5), red) << "an untouched tile was sent again";
-    // A frame that is not layered is sent whole: layered frames keep no copy to compare with.
-    clear_to_color(backbuffer, 0);
-    show_frame();
-    EXPECT_TRUE(window_shows_backbuffer(shown)) << "a plain frame after layered ones";
-    // After it, the base is drawn whole again.
-    draw_base_picture(base);
-    show_frame();
-    EXPECT_TRUE(window_shows_backbuffer(shown)) << "the base drawn whole after a plain frame";
     destroy_bitmap(panel);
-    destroy_bitmap(base);
+    destroy_bitmap(base_picture);
+}
+
+// Each drawing call notes at least what it draws: a frame over a base that draws it, then one
+// that draws nothing, must leave backbuffer as the base and the window as backbuffer.
+TEST_F(DisplayWindow, EveryDrawingCallIsRestoredAndSent) {
+    BITMAP *base_picture = create_bitmap(screen_width, screen_height);
+    for (int y = 0; y < screen_height; ++y)
+        hline(base_picture, 0, y, screen_width - 1, makecol(40, y % 200, 90));
+    BITMAP *sprite = create_bitmap(70, 50);
+    clear_to_color(sprite, makecol(250, 20, 20));
+    circlefill(sprite, 35, 25, 15, bitmap_mask_color(sprite));
+    const int white = makecol(255, 255, 255);
+    const int quad[] = {100, 30, 104, 30, 610, 470, 606, 470};   // a long thin diagonal
+    const int fan[] = {320, 10, 630, 200, 330, 470, 10, 240, 300, 250}; // not convex
+    const struct {
+        const char *what;
+        void (*draw)(BITMAP *sprite, const int *quad, const int *fan, int colour);
+    } calls[] = {
+        {"sprite", [](BITMAP *s, const int *, const int *, int) { frame_sprite(backbuffer, s, 603, -20); }},
+        {"stretched sprite",
+         [](BITMAP *s, const int *, const int *, int) {
+             frame_stretched_sprite(backbuffer, s, 17, 33, 301, 97);
+         }},
+        {"line", [](BITMAP *, const int *, const int *, int c) { frame_line(backbuffer, 3, 470, 636, 5, c); }},
+        {"steep line", [](BITMAP *, const int *, const int *, int c) { frame_line(backbuffer, 200, 0, 215, 479, c); }},
+        {"thin polygon", [](BITMAP *, const int *q, const int *, int c) { frame_polygon(backbuffer, 4, q, c); }},
+        {"polygon", [](BITMAP *, const int *, const int *f, int c) { frame_polygon(backbuffer, 5, f, c); }},
+        {"fill", [](BITMAP *, const int *, const int *, int c) { frame_fill(backbuffer, 630, 470, 20, 460, c); }},
+        {"text", [](BITMAP *, const int *, const int *, int c) { frame_text(backbuffer, font, 601, 100, c, "Wide text %d"); }},
+        {"centred text",
+         [](BITMAP *, const int *, const int *, int c) {
+             frame_text_centre(backbuffer, font, 333, 200, c, "Centred text, long");
+         }},
+        {"right-aligned text",
+         [](BITMAP *, const int *, const int *, int c) {
+             frame_text_right(backbuffer, font, 15, 300, c, "Right of it");
+         }},
+    };
+    FrameBase base(base_picture);
+    start_frame(base);
+    show_frame();
+    for (const auto &call : calls) {
+        SCOPED_TRACE(call.what);
+        start_frame(base);
+        call.draw(sprite, quad, fan, white);
+        show_frame();
+        EXPECT_TRUE(window_shows_backbuffer(shown)) << "the frame that draws it";
+        start_frame(base);
+        show_frame();
+        int left_over = 0;
+        for (int y = 0; y < screen_height; ++y) {
+            for (int x = 0; x < screen_width; ++x)
+                left_over += getpixel(backbuffer, x, y) != getpixel(base_picture, x, y) ? 1 : 0;
+        }
+        EXPECT_EQ(left_over, 0) << "pixels not restored in the frame after it";
+        EXPECT_TRUE(window_shows_backbuffer(shown)) << "the frame after it";
+    }
+    destroy_bitmap(sprite);
+    destroy_bitmap(base_picture);
 }
 
 // A frame the screen knows to be the last one again sends nothing, but a window that was resized
@@ -318,6 +380,36 @@ TEST_F(DisplayWindow, TheSameFrameAgainSendsNothingUnlessTheWindowChanged) {
     window_changed();
     present_same_frame();
     EXPECT_TRUE(window_shows_backbuffer(shown));
+}
+
+// A window uncovered while the game waits (the final score, the credits' fade) gets the last
+// frame back at once, not at the next present: the exposure is taken by the wait itself.
+TEST_F(DisplayWindow, AnUncoveredWindowIsRepaintedWhileTheGameWaits) {
+    clear_to_color(backbuffer, makecol(20, 40, 60));
+    circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
+    present_frame();
+    present_frame();
+    // Another window lay over it, and backbuffer has moved on since the last present.
+    for (int y = 200; y < 280; ++y) {
+        for (int x = 280; x < 360; ++x)
+            shown.paint(x, y, makecol(255, 0, 0));
+    }
+    BITMAP *presented = create_bitmap(screen_width, screen_height);
+    blit(backbuffer, presented, 0, 0, 0, 0, screen_width, screen_height);
+    clear_to_color(backbuffer, makecol(0, 255, 0));
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(game_window());
+    SDL_PushEvent(&exposed);
+    wait_ms(20);
+    int wrong = 0;
+    for (int y = 0; y < screen_height; ++y) {
+        for (int x = 0; x < screen_width; ++x)
+            wrong += shown.pixel(x, y) != getpixel(presented, x, y) ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0) << "the last frame presented is what the window shows again";
+    destroy_bitmap(presented);
 }
 
 // A window the player resizes: the next frame fills the new size at 4:3, black around it.

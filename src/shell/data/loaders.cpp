@@ -1,8 +1,8 @@
-#include "shell/loaders.h"
+#include "shell/data/loaders.h"
 
 #include "shell/errors.h"
 #include "shell/globals.h"
-#include "shell/pages.h"
+#include "shell/platform/pages.h"
 
 #include <algorithm>
 #include <array>
@@ -434,14 +434,6 @@ BITMAP *find_palette_picture(const char *name, RGB *palette) {
 
 FSOUND_SAMPLE *load_sample(const char *name) {
     return load_sample_with_mode(name, one_shot_mode);
-}
-
-void require_file(const char *name) {
-    std::snprintf(path_buffer, sizeof path_buffer, "%s", name);
-    std::FILE *file = std::fopen(path_buffer, "rb");
-    if (file == nullptr)
-        cannot_load(path_buffer);
-    std::fclose(file);
 }
 
 FSOUND_SAMPLE *load_loop_sample(const char *name) {

@@ -1,4 +1,4 @@
-#include "shell/picture_scale.h"
+#include "shell/platform/picture_scale.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "shell/sound_internal.h"
+#include "shell/sound/sound_internal.h"
 
 #include <mpg123.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "shell/window_x11.h"
+#include "shell/platform/window_x11.h"
 
-#include "shell/pages.h"
+#include "shell/platform/pages.h"
 
 #include <SDL_syswm.h>
 

@@ -1,4 +1,4 @@
-#include "shell/pages.h"
+#include "shell/platform/pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

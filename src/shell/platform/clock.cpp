@@ -1,6 +1,6 @@
-#include "shell/clock.h"
+#include "shell/platform/clock.h"
 
-#include "shell/desktop.h"
+#include "shell/platform/input.h"
 #include "shell/globals.h"
 
 #include <algorithm>

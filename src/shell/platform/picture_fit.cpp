@@ -1,4 +1,4 @@
-#include "shell/picture_fit.h"
+#include "shell/platform/picture_fit.h"
 
 #include "shell/globals.h"
 

@@ -1,5 +1,5 @@
-#include "shell/sound.h"
-#include "shell/sound_internal.h"
+#include "shell/sound/sound.h"
+#include "shell/sound/sound_internal.h"
 
 #include <SDL.h>
 #include <libopenmpt/libopenmpt.h>

@@ -1,4 +1,4 @@
-#include "shell/sound_internal.h"
+#include "shell/sound/sound_internal.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "shell/music.h"
+#include "shell/sound/music.h"
 
-#include "shell/clock.h"
+#include "shell/platform/clock.h"
 
 #include <allegro.h>
 

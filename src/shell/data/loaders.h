@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/sound.h"
+#include "shell/sound/sound.h"
 
 #include <allegro.h>
 #undef load_sample // the library's own one is renamed away: see shell/allegro_classic.h
@@ -20,9 +20,6 @@ BITMAP *find_gfx(const char *name);
 BITMAP *find_palette_picture(const char *name, RGB *palette);
 // A sound file that plays once.
 FSOUND_SAMPLE *load_sample(const char *name);
-// Ends the program as the loaders do when the file `name` cannot be opened: for a file that a
-// screen loads a little later, but whose absence it reports before anything else.
-void require_file(const char *name);
 // A sound file that repeats until its channel is stopped.
 FSOUND_SAMPLE *load_loop_sample(const char *name);
 // A font file ("zombie.fnt", "ocr.fnt") whose first `font_count` entries must be fonts.

@@ -1,4 +1,7 @@
-#include "shell/desktop.h"
+#include "shell/platform/input.h"
+
+#include "shell/platform/canvas.h"
+#include "shell/platform/window.h"
 
 #include <allegro.h>
 
@@ -263,4 +266,5 @@ void pump_events() {
     }
     if (signalled || quitting)
         request_quit();
+    repaint_changed_window();
 }

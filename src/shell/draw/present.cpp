@@ -1,0 +1,85 @@
+#include "shell/draw/present.h"
+
+#include "shell/draw/layers.h"
+#include "shell/platform/canvas.h"
+#include "shell/platform/input.h"
+#include "shell/platform/window.h"
+
+#include <SDL.h>
+
+#include <time.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// The slot of the last frame presented.
+Clock::time_point frame_slot;
+std::function<void()> present_watcher;
+
+void wait_for_frame_slot() {
+    frame_slot = next_frame_slot(frame_slot, Clock::now());
+    // Until that moment on the steady clock itself, not for a span worked out before sleeping.
+    const auto since_epoch = frame_slot.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    timespec until{};
+    until.tv_sec = seconds.count();
+    until.tv_nsec =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count();
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
+void presented() {
+    if (present_watcher)
+        present_watcher();
+}
+
+// The window's picture is made before the slot, so that what goes out in the slot is only the
+// send: how long making it takes, which varies from frame to frame, does not move the frame on
+// screen. The desktop's events are taken after it, for the next frame to read.
+void send_frame(bool in_slot) {
+    prepare_picture(frame_candidates());
+    if (in_slot)
+        wait_for_frame_slot();
+    send_picture();
+    frame_presented();
+    pump_events();
+    presented();
+}
+} // namespace
+
+std::chrono::steady_clock::time_point
+next_frame_slot(std::chrono::steady_clock::time_point last_slot,
+                std::chrono::steady_clock::time_point now) {
+    const auto slot = last_slot + frame_period;
+    return slot < now ? now : slot;
+}
+
+void show_frame() {
+    send_frame(false);
+}
+
+void present_frame() {
+    send_frame(true);
+}
+
+void present_frame_on_retrace() {
+    // A window's picture has no retrace to wait for: the intro's frames go out like any other.
+    send_frame(true);
+}
+
+void present_same_frame(std::chrono::milliseconds longest_wait) {
+    // Nothing to send: one wait for an event or the end of the wait, whichever comes first.
+    // The next frame sent keeps to its slot.
+    if (game_window() && longest_wait.count() > 0)
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(longest_wait.count()));
+    pump_events();
+    presented();
+}
+
+void watch_presents(std::function<void()> watcher) {
+    present_watcher = std::move(watcher);
+}

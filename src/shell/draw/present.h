@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+// Frames go out one tick apart, so that per-frame rules run 100 times a second.
+constexpr std::chrono::milliseconds frame_period{10};
+
+// The one way a frame reaches the display: sends backbuffer to the window in the next slot of
+// a fixed schedule, one tick (10 ms) apart, sleeping until then, and takes the desktop's events
+// after it. Every frame of every screen.
+void present_frame();
+// The same for a frame that the screen knows to be the one it presented last (backbuffer
+// untouched since): nothing to compare or send. When nothing but input can change the next
+// frame before `longest_wait` (more than one slot), it waits that long or until the desktop
+// sends an event (a key, the mouse, a window change), whichever comes first.
+void present_same_frame(std::chrono::milliseconds longest_wait = frame_period);
+// The same, asking for the display's retrace (the intro's two phases); the window's picture
+// has none to wait for, so the frame goes out as present_frame sends it.
+void present_frame_on_retrace();
+// The sending itself, at once, without the slot's wait: by the frame benchmarks and tests.
+void show_frame();
+
+// When the next frame goes out: one period after the last frame's slot, counted from that slot
+// (not from when its present ended), so that the time a present takes does not add up. When
+// that moment has passed (a frame took longer than its slot, or the process stalled) the frame
+// goes at once and the schedule starts again from there: late frames are not made up by a
+// burst.
+std::chrono::steady_clock::time_point
+next_frame_slot(std::chrono::steady_clock::time_point last_slot,
+                std::chrono::steady_clock::time_point now);
+
+// Called after every present, once the frame is in the window and the events are taken; empty
+// for none. Tests watch the window with it.
+void watch_presents(std::function<void()> watcher);

@@ -1,0 +1,26 @@
+#pragma once
+
+// The input that feeds the game library's key, mouse and key-buffer names, from SDL's events.
+// Within the shell.
+
+#include <SDL.h>
+
+// Points the game library's keyboard calls (keypressed, clear_keybuf) at SDL's keys. By
+// startup, in place of the library's keyboard.
+void start_input();
+
+// Takes the desktop's events: keys, mouse, window changes and close requests; a window that
+// changed is painted again at once. By the present every frame and by wait_ms while it waits.
+void pump_events();
+
+// Whether the player closed the window (or the process was asked to end): every screen then
+// ends as if a key were pressed and the menu chooses Exit.
+bool quit_requested();
+
+// Whether a key press is a key for the game: not a modifier alone, nor a key that belongs to
+// the desktop (volume, media, PrintScreen). By the input and tests.
+bool is_game_key(SDL_Scancode scancode);
+
+// The game library's key[] index for a key, 0 for one it has no name for. By the input and
+// tests.
+int library_key(SDL_Scancode scancode);

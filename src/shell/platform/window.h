@@ -1,0 +1,28 @@
+#pragma once
+
+// The game's window on the desktop, through SDL, and message boxes. Within the shell.
+
+#include <SDL.h>
+
+// The kinds of display that start-up asks for, in the order of its fallbacks.
+enum class DisplayRequest {
+    fullscreen, // a borderless window over the whole desktop, at its own resolution
+    windowed,   // an ordinary, resizable window
+    safe,       // a window drawn by SDL's software renderer
+};
+
+// Opens the game's window for one request; false when it cannot (no display at all, or the
+// request refused). By startup.
+bool open_display(DisplayRequest request);
+
+// Shows a message above the game's window and returns when the player has closed it (OK,
+// Return or Esc); without a display, prints it on standard error as one line. By fatal_error
+// and startup.
+void show_message(const char *text);
+
+// The game's window; null without one. By the canvas, and by tests, which resize it.
+SDL_Window *game_window();
+
+// Whether the desktop may have sent events that SDL has not read yet (true when it cannot
+// tell). By the input.
+bool desktop_events_pending();
