@@ -164,11 +164,11 @@ TEST(Frames, KeptPicturesAndAStillPointerComeOutAsFramesDrawnWhole) {
         bool kept_drawn = true;
     };
     const std::vector<Step> steps = {
-        {0, false, 50}, {0, false, 50}, {0, false, 50}, {1, false, 50},  // shrinks
-        {1, false, 90}, {1, false, 90}, {2, true, 90},  {2, true, 90},   // moves right
-        {2, true, 600}, {2, true, 600}, {2, true, 600}, {0, false, 600}, // and back
-        {0, false, 30}, {0, false, 30}, {0, false, 30},
-        {0, false, 30, false}, {0, false, 30, false}, {0, false, 30}, // gone a while, and back
+        {0, false, 50},        {0, false, 50}, {0, false, 50}, {1, false, 50},  // shrinks
+        {1, false, 90},        {1, false, 90}, {2, true, 90},  {2, true, 90},   // moves right
+        {2, true, 600},        {2, true, 600}, {2, true, 600}, {0, false, 600}, // and back
+        {0, false, 30},        {0, false, 30}, {0, false, 30}, {0, false, 30, false},
+        {0, false, 30, false}, {0, false, 30}, // gone a while, and back
     };
     FrameBase base(base_picture);
     KeptPicture kept;
@@ -319,23 +319,28 @@ TEST_F(DisplayWindow, EveryDrawingCallIsRestoredAndSent) {
     clear_to_color(sprite, makecol(250, 20, 20));
     circlefill(sprite, 35, 25, 15, bitmap_mask_color(sprite));
     const int white = makecol(255, 255, 255);
-    const int quad[] = {100, 30, 104, 30, 610, 470, 606, 470};   // a long thin diagonal
+    const int quad[] = {100, 30, 104, 30, 610, 470, 606, 470};          // a long thin diagonal
     const int fan[] = {320, 10, 630, 200, 330, 470, 10, 240, 300, 250}; // not convex
     const struct {
         const char *what;
         void (*draw)(BITMAP *sprite, const int *quad, const int *fan, int colour);
     } calls[] = {
-        {"sprite", [](BITMAP *s, const int *, const int *, int) { frame_sprite(backbuffer, s, 603, -20); }},
-        {"stretched sprite",
-         [](BITMAP *s, const int *, const int *, int) {
-             frame_stretched_sprite(backbuffer, s, 17, 33, 301, 97);
-         }},
-        {"line", [](BITMAP *, const int *, const int *, int c) { frame_line(backbuffer, 3, 470, 636, 5, c); }},
-        {"steep line", [](BITMAP *, const int *, const int *, int c) { frame_line(backbuffer, 200, 0, 215, 479, c); }},
-        {"thin polygon", [](BITMAP *, const int *q, const int *, int c) { frame_polygon(backbuffer, 4, q, c); }},
-        {"polygon", [](BITMAP *, const int *, const int *f, int c) { frame_polygon(backbuffer, 5, f, c); }},
-        {"fill", [](BITMAP *, const int *, const int *, int c) { frame_fill(backbuffer, 630, 470, 20, 460, c); }},
-        {"text", [](BITMAP *, const int *, const int *, int c) { frame_text(backbuffer, font, 601, 100, c, "Wide text %d"); }},
+        {"sprite",
+         [](BITMAP *s, const int *, const int *, int) { frame_sprite(backbuffer, s, 603, -20); }},
+        {"stretched sprite", [](BITMAP *s, const int *, const int *,
+                                int) { frame_stretched_sprite(backbuffer, s, 17, 33, 301, 97); }},
+        {"line", [](BITMAP *, const int *, const int *,
+                    int c) { frame_line(backbuffer, 3, 470, 636, 5, c); }},
+        {"steep line", [](BITMAP *, const int *, const int *,
+                          int c) { frame_line(backbuffer, 200, 0, 215, 479, c); }},
+        {"thin polygon",
+         [](BITMAP *, const int *q, const int *, int c) { frame_polygon(backbuffer, 4, q, c); }},
+        {"polygon",
+         [](BITMAP *, const int *, const int *f, int c) { frame_polygon(backbuffer, 5, f, c); }},
+        {"fill", [](BITMAP *, const int *, const int *,
+                    int c) { frame_fill(backbuffer, 630, 470, 20, 460, c); }},
+        {"text", [](BITMAP *, const int *, const int *,
+                    int c) { frame_text(backbuffer, font, 601, 100, c, "Wide text %d"); }},
         {"centred text",
          [](BITMAP *, const int *, const int *, int c) {
              frame_text_centre(backbuffer, font, 333, 200, c, "Centred text, long");
