@@ -301,6 +301,30 @@ class DamagedFiles(unittest.TestCase):
                 finally:
                     remove_if_empty(session.shots)
 
+    def test_the_intro_checks_its_files_in_order_before_its_first_frame(self):
+        # The intro loads its two sounds before its pictures, all before its first frame: with
+        # several files gone the first of them is named, and a key pressed at once (which would
+        # end the intro before its first frame) does not skip the check.
+        cases = [
+            ("news.mp2 and gfx.dat", ("news.mp2", "gfx.dat"), False),
+            ("news.mp2, with a key at once", ("news.mp2",), True),
+        ]
+        for what, names, key_at_once in cases:
+            with self.subTest(what), Session("faults-order-%d" % len(names)) as session:
+                try:
+                    folder = session.data_copy(leave_out=names)
+                    session.start(folder=folder)
+                    if key_at_once:
+                        for _ in range(5):
+                            session.xdotool("key", "space")
+                    text = wait_for_message(session, MESSAGE_WAIT)
+                    if text is None:
+                        self.fail(describe_no_message(session))
+                    self.assertEqual(text, 'Cannot load "news.mp2".')
+                    self.assert_ends_with(session, 1)
+                finally:
+                    remove_if_empty(session.shots)
+
     def test_pal_bmp(self):
         # The palette matters to no mode that the game runs in: no message, and the game goes
         # on through the intro and the menu to a normal end.
