@@ -9,7 +9,6 @@
 
 #include <allegro.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 

@@ -12,6 +12,8 @@
 #include "shell/platform/input.h"
 #include "shell/platform/window.h"
 
+#include "shown_window.h"
+
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -79,23 +81,7 @@ bool window_shows(BITMAP *frame, std::string &where) {
         XDestroyImage(image);
         return same;
     }
-    SDL_Surface *surface = window_surface();
-    for (int y = 0; y < screen_height; ++y) {
-        const auto *row = reinterpret_cast<const uint16_t *>(frame->line[y]);
-        const auto *shown = reinterpret_cast<const Uint32 *>(
-            static_cast<const unsigned char *>(surface->pixels) + y * surface->pitch);
-        for (int x = 0; x < screen_width; ++x) {
-            int red = 0;
-            int green = 0;
-            int blue = 0;
-            levels_of(row[x], red, green, blue);
-            if (shown[x] != SDL_MapRGB(surface->format, red, green, blue)) {
-                where = std::to_string(x) + "," + std::to_string(y);
-                return false;
-            }
-        }
-    }
-    return true;
+    return surface_shows(window_surface(), frame, &where);
 }
 
 // The window after a present. The X server takes the game's puts on a connection of their own,
@@ -162,7 +148,7 @@ void start_watching() {
     });
 }
 
-// Runs one screen under a script, expecting at least `least_presents` presents.
+// Runs one screen under a script, counting its presents and the ones the window did not show.
 template <typename Screen> auto play(Screen screen, std::function<void(int)> script) {
     watch.presents = 0;
     watch.differing = 0;

@@ -4,6 +4,7 @@
 #include "shell/globals.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 uint64_t last_serial = 0;
@@ -19,52 +20,6 @@ void note_box(int x, int y, int width, int height) {
     note_drawn(tiles);
 }
 
-// The tiles a polygon may touch: in each row of tiles, from the leftmost to the rightmost point
-// of its edges within that row, which holds any polygon's inside as well.
-TileMask polygon_tiles(int vertex_count, const int *points) {
-    TileMask tiles{};
-    int top = points[1];
-    int bottom = points[1];
-    for (int i = 1; i < vertex_count; ++i) {
-        top = std::min(top, points[2 * i + 1]);
-        bottom = std::max(bottom, points[2 * i + 1]);
-    }
-    // A pixel to spare on every side, for the rasteriser's rounding.
-    const int first_row = std::max(top - 1, 0) / tile_size;
-    const int last_row = std::min(bottom + 1, screen_height - 1) / tile_size;
-    for (int row = first_row; row <= last_row; ++row) {
-        const int band_top = row * tile_size - 1;
-        const int band_bottom = row * tile_size + tile_size;
-        int left = screen_width;
-        int right = -1;
-        for (int i = 0; i < vertex_count; ++i) {
-            int x1 = points[2 * i];
-            int y1 = points[2 * i + 1];
-            int x2 = points[2 * ((i + 1) % vertex_count)];
-            int y2 = points[2 * ((i + 1) % vertex_count) + 1];
-            if (y1 > y2) {
-                std::swap(x1, x2);
-                std::swap(y1, y2);
-            }
-            const int from = std::max(y1, band_top);
-            const int to = std::min(y2, band_bottom);
-            if (from > to)
-                continue;
-            int x_from = x1;
-            int x_to = x2;
-            if (y1 != y2) {
-                x_from =
-                    x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (from - y1) / (y2 - y1));
-                x_to = x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (to - y1) / (y2 - y1));
-            }
-            left = std::min({left, x_from, x_to});
-            right = std::max({right, x_from, x_to});
-        }
-        if (left <= right)
-            mark_tiles(tiles, left - 1, row * tile_size, right - left + 3, tile_size);
-    }
-    return tiles;
-}
 } // namespace
 
 FrameBase::FrameBase()
@@ -102,16 +57,20 @@ void frame_stretched_sprite(BITMAP *target, BITMAP *sprite, int x, int y, int wi
 
 void frame_line(BITMAP *target, int x1, int y1, int x2, int y2, int colour) {
     if (noting(target)) {
+        const int ends[] = {x1, y1, x2, y2};
         TileMask tiles{};
-        mark_line_tiles(tiles, x1, y1, x2, y2, 1);
+        mark_polygon_tiles(tiles, 2, ends);
         note_drawn(tiles);
     }
     line(target, x1, y1, x2, y2, colour);
 }
 
 void frame_polygon(BITMAP *target, int vertex_count, const int *points, int colour) {
-    if (noting(target) && vertex_count > 0)
-        note_drawn(polygon_tiles(vertex_count, points));
+    if (noting(target)) {
+        TileMask tiles{};
+        mark_polygon_tiles(tiles, vertex_count, points);
+        note_drawn(tiles);
+    }
     polygon(target, vertex_count, points, colour);
 }
 

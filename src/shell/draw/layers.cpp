@@ -228,7 +228,7 @@ void draw_kept(int slot, BITMAP *picture, int x, int y, bool changed) {
     frame.kept[slot] = place;
 }
 
-const TileMask *frame_candidates() {
+const TileMask *close_frame() {
     if (!frame.base)
         return nullptr;
     restore_kept_not_drawn();

@@ -46,8 +46,9 @@ int take_kept_slot();
 void give_back_kept_slot(int slot);
 void draw_kept(int slot, BITMAP *picture, int x, int y, bool changed);
 
-// What the present needs: the tiles of backbuffer that may differ from the last frame
-// presented, or null when any may (a frame drawn whole).
-const TileMask *frame_candidates();
+// Completes the frame for the present (what a kept picture left undrawn is restored), and
+// gives the tiles of backbuffer that may differ from the last frame presented, or null when any
+// may (a frame drawn whole).
+const TileMask *close_frame();
 // The frame has gone out: it becomes the last frame.
 void frame_presented();

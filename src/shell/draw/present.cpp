@@ -41,7 +41,7 @@ void presented() {
 // send: how long making it takes, which varies from frame to frame, does not move the frame on
 // screen. The desktop's events are taken after it, for the next frame to read.
 void send_frame(bool in_slot) {
-    prepare_picture(frame_candidates());
+    prepare_picture(close_frame());
     if (in_slot)
         wait_for_frame_slot();
     send_picture();

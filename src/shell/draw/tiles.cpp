@@ -45,28 +45,49 @@ void mark_tiles(TileMask &mask, int x, int y, int width, int height) {
         mask.rows[row] |= columns;
 }
 
-void mark_line_tiles(TileMask &mask, int x1, int y1, int x2, int y2, int reach) {
-    if (y1 > y2) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
+void mark_polygon_tiles(TileMask &mask, int vertex_count, const int *points) {
+    if (vertex_count <= 0)
+        return;
+    int top = points[1];
+    int bottom = points[1];
+    for (int i = 1; i < vertex_count; ++i) {
+        top = std::min(top, points[2 * i + 1]);
+        bottom = std::max(bottom, points[2 * i + 1]);
     }
-    const int first_row = std::max(y1 - reach, 0) / tile_size;
-    const int last_row = std::min(y2 + reach, screen_height - 1) / tile_size;
+    // A pixel to spare on every side, for the rasteriser's rounding.
+    const int first_row = std::max(top - 1, 0) / tile_size;
+    const int last_row = std::min(bottom + 1, screen_height - 1) / tile_size;
     for (int row = first_row; row <= last_row; ++row) {
-        // The part of the line within this row of tiles, and where it runs across.
-        const int top = std::max(y1, row * tile_size - reach);
-        const int bottom = std::min(y2, row * tile_size + tile_size - 1 + reach);
-        int left = std::min(x1, x2);
-        int right = std::max(x1, x2);
-        if (y1 != y2) {
-            const int x_top =
-                x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (top - y1) / (y2 - y1));
-            const int x_bottom =
-                x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (bottom - y1) / (y2 - y1));
-            left = std::min(x_top, x_bottom);
-            right = std::max(x_top, x_bottom);
+        const int band_top = row * tile_size - 1;
+        const int band_bottom = row * tile_size + tile_size;
+        int left = screen_width;
+        int right = -1;
+        for (int i = 0; i < vertex_count; ++i) {
+            int x1 = points[2 * i];
+            int y1 = points[2 * i + 1];
+            int x2 = points[2 * ((i + 1) % vertex_count)];
+            int y2 = points[2 * ((i + 1) % vertex_count) + 1];
+            if (y1 > y2) {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            // The part of the edge within this row of tiles, and where it runs across.
+            const int from = std::max(y1, band_top);
+            const int to = std::min(y2, band_bottom);
+            if (from > to)
+                continue;
+            int x_from = x1;
+            int x_to = x2;
+            if (y1 != y2) {
+                x_from =
+                    x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (from - y1) / (y2 - y1));
+                x_to = x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (to - y1) / (y2 - y1));
+            }
+            left = std::min({left, x_from, x_to});
+            right = std::max({right, x_from, x_to});
         }
-        mark_tiles(mask, left - reach, row * tile_size, right - left + 2 * reach + 1, tile_size);
+        if (left <= right)
+            mark_tiles(mask, left - 1, row * tile_size, right - left + 3, tile_size);
     }
 }
 

@@ -43,9 +43,11 @@ struct TileMask {
 TileMask all_tiles();
 // Adds the tiles that rectangle (x, y, width, height) touches, clipped to the frame.
 void mark_tiles(TileMask &mask, int x, int y, int width, int height);
-// Adds the tiles along a line from (x1, y1) to (x2, y2) drawn at most `reach` pixels to either
-// side of its ideal course: only the tiles along it, not its whole box.
-void mark_line_tiles(TileMask &mask, int x1, int y1, int x2, int y2, int reach);
+// Adds the tiles that a polygon (x0, y0, x1, y1, ...) may touch, a pixel to spare around it: in
+// each row of tiles, from the leftmost to the rightmost point of its edges within that row,
+// which holds any polygon's inside as well. A line is a polygon of two points: only the tiles
+// along it, not its whole box.
+void mark_polygon_tiles(TileMask &mask, int vertex_count, const int *points);
 
 // Calls draw(x, y, width, height) for each run of neighbouring tiles in a tile row of `mask`,
 // clipped to the frame.

@@ -148,7 +148,6 @@ void draw_everything(BITMAP *frame) {
         if (bar.w > 0 && bar.h > 0)
             SDL_FillRect(target, &bar, black);
     }
-    update_rects.clear();
     draw_source_rect(frame, 0, 0, screen_width, screen_height);
     update_rects.clear();
     update_rects.push_back({0, 0, target->w, target->h});
