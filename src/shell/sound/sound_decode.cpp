@@ -288,6 +288,10 @@ FSOUND_SAMPLE *decode_sample(const unsigned char *bytes, size_t size, unsigned m
             return nullptr;
         }
         auto sample = std::make_unique<FSOUND_SAMPLE>();
+        // Room for the whole sound at once (with a read's slack): growing as it decodes would
+        // copy it over and over, into fresh memory each time.
+        const size_t channels = (mode & FSOUND_MONO) != 0 ? 1 : 2;
+        sample->data.reserve(static_cast<size_t>(seconds * output_rate) * channels + read_size);
         int result = decode_stream(decoder.get(), sample.get());
         // A file that states its length must hold all of it: a cut between two frames leaves
         // whole frames behind, and only the stated length shows what is missing.
