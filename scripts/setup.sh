@@ -7,12 +7,13 @@ ZODI_BUILD=$ZODI_ROOT/build
 # Debian 12 packages that build and run the game and its data: compiler and build tools (ccache
 # makes rebuilds cheap), the libraries (the test and benchmark libraries too, which the shared
 # build folder is configured with; SDL2_mixer only as the benchmarks' peer), the data tools and
-# fonts, and the X font of SDL's message boxes.
+# fonts, the X font of SDL's message boxes, and the window decorations of SDL on Wayland.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3 ccache
     liballegro4-dev libsdl2-dev libx11-dev libxext-dev libmpg123-dev libopenmpt-dev libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue xfonts-75dpi
+    libdecor-0-plugin-1-cairo
 )
 # And what the tests need beyond them: the speech recogniser of the voices' check, the X servers,
 # window manager and tools that drive the game, a sound server, the checkers of the installed

@@ -2,7 +2,9 @@
 # the same sources again with coverage. Each layer has a folder of its own: platform/ (window,
 # canvas, input, clock, messages), draw/ (tiles, the frame's record, the drawing calls and the
 # present), sound/ and data/ (the loaders).
+# The sound drivers' messages are the system's: ALSA's on Linux.
 set(zodi_sound_sources
+    ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_alsa.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/mixer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/sound.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/sound_decode.cpp

@@ -31,6 +31,7 @@ constexpr int no_background = -1; // text is drawn without a box
 
 constexpr int no_display_status = 0;
 constexpr int no_sound_status = 1;
+constexpr int closed_status = 0; // the status of a game the player closed
 
 constexpr const char *no_fullscreen_message =
     "Can't set a hicolor or true color display mode.\nUsing windowed mode instead.";
@@ -76,16 +77,24 @@ bool set_fullscreen_mode() {
     return false;
 }
 
+// A fallback's message, after which start-up goes on, unless the player asked to close while it
+// was up: the game then ends there, as a close ends it anywhere.
+void announce_fallback(const char *message) {
+    show_message(message);
+    if (quit_requested())
+        std::exit(closed_status);
+}
+
 // The full-screen search, then a 16-bit window, then a window on SDL's software renderer; each
 // fallback is announced. Ends the process when nothing works.
 void set_display_mode() {
     if (set_fullscreen_mode())
         return;
-    show_message(no_fullscreen_message);
+    announce_fallback(no_fullscreen_message);
     set_color_depth(windowed_depth);
     if (open_display(DisplayRequest::windowed))
         return;
-    show_message(no_windowed_message);
+    announce_fallback(no_windowed_message);
     if (open_display(DisplayRequest::safe))
         return;
     fatal_error(no_display_status, "%s", no_mode_message);
@@ -102,6 +111,7 @@ void startup() {
     // The library draws and loads only: SDL is the display, the input and the clock, so the
     // library starts without a system driver.
     install_allegro(SYSTEM_NONE, &errno, atexit);
+    start_close_signals();
     srand(time(nullptr));
     set_display_mode();
 

@@ -54,8 +54,12 @@ def score_digits(shot):
 
 
 class Player:
-    def __init__(self, session):
+    """With quick_clicks, each burst is one click whose press and release are sent together:
+    one firing frame, as from a tap on a touchpad."""
+
+    def __init__(self, session, quick_clicks=False):
         self.session = session
+        self.quick_clicks = quick_clicks
         self.scene = bare_scene()
         self.pointer = (320, 200)
         self.previous = []
@@ -110,9 +114,12 @@ class Player:
                 self.pointer = self.aim(targets, now)
                 self.last_target, self.last_fired = self.pointer, now
                 self.session.move(*self.pointer)
-                self.session.button_down()
-                time.sleep(BURST_SECONDS)
-                self.session.button_up()
+                if self.quick_clicks:
+                    self.session.xdotool("click", 1)
+                else:
+                    self.session.button_down()
+                    time.sleep(BURST_SECONDS)
+                    self.session.button_up()
                 self.bursts += 1
             self.previous, self.previous_time = blobs, now
             time.sleep(RECHARGE_SECONDS)

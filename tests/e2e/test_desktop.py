@@ -11,6 +11,7 @@ import tempfile
 import time
 import unittest
 
+import player
 import screens
 from zodi_e2e import Session, fit_picture
 
@@ -18,22 +19,26 @@ from zodi_e2e import Session, fit_picture
 PROMPT_SECONDS = 0.5
 
 
-def to_menu(session):
-    session.start()
-    session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
+def to_intro(session, **start):
+    session.start(**start)
+    return session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
+
+
+def to_menu(session, **start):
+    to_intro(session, **start)
     session.key("space")
     session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
     return session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=20)
 
 
-def to_game(session):
-    to_menu(session)
+def to_game(session, **start):
+    to_menu(session, **start)
     session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.2)
     return session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20)
 
 
-def to_credits(session):
-    to_menu(session)
+def to_credits(session, **start):
+    to_menu(session, **start)
     session.click(*session.on_screen(*screens.CAPTION_POINTS[2]), hold=0.2)
     return session.wait_for_screen(
         "credits", lambda s: not screens.is_menu(s.picture()) and
@@ -49,6 +54,17 @@ def game_window(session):
 def exits_within(session, seconds, started):
     status = session.wait_exit(timeout=10)
     return status, time.time() - started
+
+
+def error_lines(session):
+    """What the game printed on standard error, line by line: only its own messages belong
+    there, nothing of the libraries beneath it."""
+    return [line for line in session.printed()[1].splitlines() if line]
+
+
+# SDL's disk driver, which the listening tests use, announces itself on standard error; a
+# player's sound output does not.
+QUIET_AUDIO = {"audio_driver": "dummy"}
 
 
 class FullScreen(unittest.TestCase):
@@ -79,6 +95,7 @@ class FullScreen(unittest.TestCase):
 class UnderAWindowManager(unittest.TestCase):
     def test_close_requests_end_the_game_promptly_from_every_screen(self):
         cases = [
+            ("intro", to_intro, "wmctrl"),
             ("menu", to_menu, "wmctrl"),
             ("game", to_game, "alt+F4"),
             ("credits", to_credits, "wmctrl"),
@@ -89,7 +106,7 @@ class UnderAWindowManager(unittest.TestCase):
             with self.subTest(screen=label, how=how), \
                     Session("close-%s-%s" % (label, how), screen=(1024, 768),
                             window_manager=True) as session:
-                reach(session)
+                reach(session, **QUIET_AUDIO)
                 window = game_window(session)
                 started = time.time()
                 if how == "wmctrl":
@@ -104,6 +121,7 @@ class UnderAWindowManager(unittest.TestCase):
                 status, seconds = exits_within(session, PROMPT_SECONDS, started)
                 self.assertEqual(status, 0, session.stderr[-2000:])
                 self.assertLess(seconds, PROMPT_SECONDS)
+                self.assertEqual(error_lines(session), [])
                 print("%s on the %s: ended in %.3f s" % (how, label, seconds))
 
     def test_the_desktops_keys_leave_a_round_running(self):
@@ -136,6 +154,55 @@ class UnderAWindowManager(unittest.TestCase):
             self.assertTrue(screens.is_game(shot.picture()))
 
 
+class NothingLost(unittest.TestCase):
+    def test_a_press_and_release_sent_together_choose_a_caption_and_fire_the_beam(self):
+        with Session("quick-clicks", window_manager=True) as session:
+            to_menu(session, **QUIET_AUDIO)
+            session.move(*screens.CAPTION_POINTS[0])
+            time.sleep(0.2)
+            session.xdotool("click", 1)
+            shot = session.wait_for_screen("game", lambda s: screens.is_game(s), timeout=10)
+            # One firing frame at a UFO hits it: the score moves.
+            first_score = player.score_digits(shot)
+            gamer = player.Player(session, quick_clicks=True)
+            deadline = time.time() + 30
+            while time.time() < deadline:
+                shot = gamer.play_for(2, label="quick")
+                if shot is None or not screens.is_game(shot) or \
+                        player.score_digits(shot) != first_score:
+                    break
+            self.assertNotEqual(player.score_digits(shot), first_score,
+                                "no hit after %d quick clicks" % gamer.bursts)
+            self.assertEqual(error_lines(session), [])
+
+    def test_after_switching_away_the_first_click_on_the_game_counts(self):
+        with Session("focus-click", window_manager=True) as session:
+            to_menu(session, **QUIET_AUDIO)
+            window = game_window(session)
+            other = subprocess.Popen(["xmessage", "-geometry", "+0+420", "elsewhere"],
+                                     env=session.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.time() + 10
+                found = []
+                while not found and time.time() < deadline:
+                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
+                                            "xmessage"], env=session.env,
+                                           stdout=subprocess.PIPE).stdout.split()
+                    time.sleep(0.1)
+                self.assertTrue(found, "the other window came up")
+                session.xdotool("windowactivate", "--sync", found[0].decode())
+                focused = subprocess.run(["xdotool", "getwindowfocus"], env=session.env,
+                                         stdout=subprocess.PIPE).stdout.decode().strip()
+                self.assertNotEqual(focused, window)
+                session.click(*screens.CAPTION_POINTS[0], hold=0.1)
+                session.wait_for_screen("game", lambda s: screens.is_game(s), timeout=5)
+            finally:
+                other.kill()
+                other.wait()
+            self.assertEqual(error_lines(session), [])
+
+
 def current_mode(session):
     """The screen's mode as xrandr reports it: "WIDTHxHEIGHT"."""
     query = subprocess.run(["xrandr", "--current"], env=session.env, stdout=subprocess.PIPE,
@@ -161,6 +228,42 @@ class ModeNeverSwitched(unittest.TestCase):
                         session.game.send_signal(getattr(signal, end))
                     session.wait_exit(timeout=20)
                     self.assertEqual(current_mode(session), "1920x1080")
+
+
+class ScreenChanges(unittest.TestCase):
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("Xorg"), "Xorg needs root here")
+    def test_the_picture_follows_a_new_resolution_mid_game_whole_and_at_four_by_three(self):
+        with Session("xorg-resolution", screen=(1920, 1080), server="Xorg",
+                     window_manager=True) as session:
+            to_game(session, **QUIET_AUDIO)
+            window = game_window(session)
+            for width, height in [(1280, 1024), (1920, 1080)]:
+                with self.subTest(mode="%dx%d" % (width, height)):
+                    subprocess.run(["xrandr", "--output", "DUMMY0", "--mode",
+                                    "%dx%d" % (width, height)], env=session.env, check=True)
+                    session.screen_size = (width, height)
+                    deadline = time.time() + 5
+                    while session.window_geometry(window) != (0, 0, width, height) and \
+                            time.time() < deadline:
+                        time.sleep(0.1)
+                    self.assertEqual(session.window_geometry(window), (0, 0, width, height))
+                    # The round goes on, its picture in the largest 4:3 box, black around it.
+                    x0, y0, fitted_width, fitted_height = fit_picture(width, height)
+                    bars = [box for box in [(0, 0, width, y0),
+                                            (0, y0 + fitted_height, width, height),
+                                            (0, 0, x0, height),
+                                            (x0 + fitted_width, 0, width, height)]
+                            if box[2] > box[0] and box[3] > box[1]]
+
+                    def refitted(shot):
+                        return screens.is_game(shot.picture()) and all(
+                            shot.count(*box, lambda p: max(p) > 8) == 0 for box in bars)
+                    session.wait_for_screen("game-%dx%d" % (width, height), refitted, timeout=5)
+            session.key("space")
+            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=20)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+            self.assertEqual(error_lines(session), [])
 
 
 class X11:
@@ -221,6 +324,28 @@ class MessageBoxes(unittest.TestCase):
                     client.close()
                 session.close_message_box(box, how="click")
                 self.assertEqual(session.wait_exit(timeout=10), 1)
+
+    def test_a_close_signal_with_a_box_up_ends_the_game_with_the_messages_status(self):
+        cases = [
+            ("missing-file", "SIGTERM", {}, 'Cannot load "uhuhuhu.mp2".'),
+            ("no-sound", "SIGHUP", {"audio_driver": "alsa"}, "Error initializing output device."),
+        ]
+        for label, how, start, message in cases:
+            with self.subTest(label), \
+                    Session("box-" + label, screen=(1024, 768), window_manager=True) as session, \
+                    tempfile.TemporaryDirectory() as empty:
+                if label == "missing-file":
+                    start = dict(start, folder=empty, **QUIET_AUDIO)
+                session.start(**start)
+                self.assertEqual(session.message_box(close=False), message)
+                started = time.time()
+                session.game.send_signal(getattr(signal, how))
+                status, seconds = exits_within(session, PROMPT_SECONDS, started)
+                self.assertEqual(status, 1)
+                self.assertLess(seconds, PROMPT_SECONDS)
+                self.assertIsNone(session.message_box_window())
+                self.assertEqual(error_lines(session), [message])
+                print("%s with the box of %s up: ended in %.3f s" % (how, label, seconds))
 
     def test_no_box_outlives_a_killed_game(self):
         with Session("box-killed") as session, tempfile.TemporaryDirectory() as empty:

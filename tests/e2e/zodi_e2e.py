@@ -37,7 +37,7 @@ Section "Screen"
     DefaultDepth 24
     SubSection "Display"
         Depth 24
-        Modes "%dx%d" "1024x768" "800x600" "640x480"
+        Modes "%dx%d" "1280x1024" "1024x768" "800x600" "640x480"
     EndSubSection
 EndSection
 """

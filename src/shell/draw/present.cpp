@@ -40,12 +40,18 @@ void presented() {
 // The window's picture is made before the slot, so that what goes out in the slot is only the
 // send: how long making it takes, which varies from frame to frame, does not move the frame on
 // screen. The desktop's events are taken after it, for the next frame to read.
+// Once the player has asked to close, nothing waits and nothing is shown: what is left of a
+// screen (the intro's closing effect, the last frames of a game) runs through at once.
 void send_frame(bool in_slot) {
-    prepare_picture(close_frame());
-    if (in_slot)
-        wait_for_frame_slot();
-    send_picture();
+    const TileMask *changed = close_frame();
+    if (!quit_requested()) {
+        prepare_picture(changed);
+        if (in_slot)
+            wait_for_frame_slot();
+        send_picture();
+    }
     frame_presented();
+    let_go_of_short_presses();
     pump_events();
     presented();
 }
@@ -76,6 +82,7 @@ void present_same_frame(std::chrono::milliseconds longest_wait) {
     // The next frame sent keeps to its slot.
     if (game_window() && longest_wait.count() > 0)
         SDL_WaitEventTimeout(nullptr, static_cast<int>(longest_wait.count()));
+    let_go_of_short_presses();
     pump_events();
     presented();
 }

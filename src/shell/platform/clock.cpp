@@ -1,7 +1,7 @@
 #include "shell/platform/clock.h"
 
-#include "shell/platform/input.h"
 #include "shell/globals.h"
+#include "shell/platform/input.h"
 
 #include <algorithm>
 #include <chrono>

@@ -22,10 +22,12 @@ bool quitting = false;
 // Raised when SIGTERM, SIGINT or SIGHUP comes.
 std::atomic<bool> signalled{false};
 
-// A key released within the same pump as its press stays down until the next one, so that a
-// press shorter than a frame is still seen in key[].
+// A key or button released within the same pump as its press stays down until the next frame,
+// so that a press shorter than a frame (a tap on a touchpad, a click whose press and release come
+// together) is still seen in key[] and mouse_b by one frame at least.
 constexpr int library_key_count = KEY_MAX;
 bool released_early[library_key_count] = {};
+int buttons_released_early = 0;
 
 // SDL's own pump runs at least this often (see pump_events).
 constexpr std::chrono::milliseconds full_pump_interval{100};
@@ -63,6 +65,8 @@ void unblock_close_signals() {
     pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
+// A message box up holds the main thread until it is closed: it is closed for the player, and
+// start-up ends as the message says.
 void take_close_signals(sigset_t close_signals) {
     int signal_number = 0;
     while (sigwait(&close_signals, &signal_number) == 0) {
@@ -70,6 +74,7 @@ void take_close_signals(sigset_t close_signals) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
+        take_down_message();
     }
 }
 
@@ -196,6 +201,11 @@ int library_key(SDL_Scancode scancode) {
 
 void start_input() {
     install_keyboard_hooks(library_keypressed, library_readkey);
+}
+
+void start_close_signals() {
+    // SDL's own handlers would catch them in a message box's process too, which then stays up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Blocked here and in every thread started from now on (they inherit it), so that only the
     // signal thread takes them.
     const sigset_t signals = close_signals();
@@ -205,16 +215,22 @@ void start_input() {
 }
 
 bool quit_requested() {
-    return quitting;
+    return quitting || signalled;
 }
 
-void pump_events() {
+void let_go_of_short_presses() {
     for (int index = 0; index < library_key_count; ++index) {
         if (released_early[index] && !quitting)
             key[index] = 0;
         released_early[index] = false;
     }
+    mouse_b = mouse_b & ~buttons_released_early;
+    buttons_released_early = 0;
+}
+
+void pump_events() {
     bool pressed_now[library_key_count] = {};
+    int buttons_pressed_now = 0;
     // SDL's pump reads its connection to the desktop over and over even when nothing came, which
     // is most frames: it runs when something may have come, and at least every so often for
     // what SDL does on its own time (keeping the screen saver away). Events pushed from other
@@ -240,9 +256,14 @@ void pump_events() {
         case SDL_MOUSEBUTTONDOWN:
             move_pointer(event.button.x, event.button.y);
             mouse_b = mouse_b | mouse_button_bit(event.button.button);
+            buttons_pressed_now |= mouse_button_bit(event.button.button);
+            buttons_released_early &= ~mouse_button_bit(event.button.button);
             break;
         case SDL_MOUSEBUTTONUP:
-            mouse_b = mouse_b & ~mouse_button_bit(event.button.button);
+            if (buttons_pressed_now & mouse_button_bit(event.button.button))
+                buttons_released_early |= mouse_button_bit(event.button.button);
+            else
+                mouse_b = mouse_b & ~mouse_button_bit(event.button.button);
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -255,6 +276,7 @@ void pump_events() {
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 // A button held while the window loses the keyboard is let go.
                 mouse_b = 0;
+                buttons_released_early = 0;
                 break;
             default:
                 break;

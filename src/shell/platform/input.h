@@ -9,12 +9,21 @@
 // startup, in place of the library's keyboard.
 void start_input();
 
+// Takes SIGTERM, SIGINT and SIGHUP as a request to close, from now on and in every thread
+// started after it; one that comes while a message is up takes the message down. By startup,
+// first of all.
+void start_close_signals();
+
 // Takes the desktop's events: keys, mouse, window changes and close requests; a window that
 // changed is painted again at once. By the present every frame and by wait_ms while it waits.
 void pump_events();
 
+// Lets go of the keys and buttons released in the same pump as their press, now that a frame
+// has seen them. By the present, between two frames.
+void let_go_of_short_presses();
+
 // Whether the player closed the window (or the process was asked to end): every screen then
-// ends as if a key were pressed and the menu chooses Exit.
+// ends as if a key were pressed and the menu chooses Exit, and start-up ends after a message.
 bool quit_requested();
 
 // Whether a key press is a key for the game: not a modifier alone, nor a key that belongs to

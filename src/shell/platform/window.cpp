@@ -2,6 +2,7 @@
 
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
+#include "shell/platform/input.h"
 #include "shell/platform/picture_fit.h"
 #include "shell/platform/window_x11.h"
 
@@ -9,16 +10,21 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,18 +38,23 @@ constexpr const char *window_title = "zodi";
 // Without a session bus in the environment, the message bus library would look for one through
 // dbus-launch, which starts a bus daemon that outlives the game, for SDL's screen saver calls;
 // SDL keeps the screen saver off through X as well.
+// The compose table is X's: Wayland's keyboard library takes /dev/null for no file at all and
+// says so on the terminal, so it is left as it is there.
 struct VideoEnvironment {
     const char *variable;
     const char *value;
     bool only_when_unset;
+    bool only_on_x;
 };
 constexpr std::array<VideoEnvironment, 2> video_environment = {{
-    {"XCOMPOSEFILE", "/dev/null", false},
-    {"DBUS_SESSION_BUS_ADDRESS", "disabled:", true},
+    {"XCOMPOSEFILE", "/dev/null", false, true},
+    {"DBUS_SESSION_BUS_ADDRESS", "disabled:", true, false},
 }};
 
 SDL_Window *window = nullptr;
 bool video_started = false;
+// Whether a message box is up, for the close-signal thread.
+std::atomic<bool> message_up{false};
 
 // SDL shows a message box from a child process of ours: it must not outlive the game.
 void end_with_parent() {
@@ -66,14 +77,24 @@ bool stand_in_driver(const char *driver) {
     return stand_in && !(asked && std::strcmp(asked, driver) == 0);
 }
 
+// Whether SDL tries X first: by default when there is an X display (SDL prefers X to Wayland),
+// or when the driver list asked for begins with X.
+bool x_tried_first() {
+    const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!asked || !*asked)
+        return SDL_getenv("DISPLAY") != nullptr;
+    return std::strncmp(asked, "x11", 3) == 0 && (asked[3] == '\0' || asked[3] == ',');
+}
+
 // Starts SDL's video in video_environment; the environment is given back as it was.
 bool init_video_in_its_environment() {
     std::array<std::pair<bool, std::string>, video_environment.size()> own;
+    const bool on_x = x_tried_first();
     for (size_t i = 0; i < video_environment.size(); ++i) {
         const VideoEnvironment &setting = video_environment[i];
         const char *value = std::getenv(setting.variable);
         own[i] = {value != nullptr, value ? value : ""};
-        if (!(value && setting.only_when_unset))
+        if (!(value && setting.only_when_unset) && (on_x || !setting.only_on_x))
             setenv(setting.variable, setting.value, 1);
     }
     const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -90,6 +111,9 @@ bool start_video() {
     if (!video_started && display_named()) {
         // The window's surface is sent as it is: no hidden renderer behind it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The click that brings the window back to the front counts as a click: a player who
+        // clicks on the game means it.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         video_started = init_video_in_its_environment();
         if (video_started && stand_in_driver(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -108,6 +132,40 @@ void close_window() {
         SDL_DestroyWindow(window);
     window = nullptr;
 }
+
+// SDL shows its box from a child process of ours (on X) or a dialog program it starts (on
+// Wayland), and waits for it: our only children. They end on a close request as any program
+// does, and SDL's wait returns. Whether there was one to end.
+bool end_children() {
+    const pid_t game = getpid();
+    DIR *processes = opendir("/proc");
+    if (!processes)
+        return false;
+    bool ended = false;
+    while (const dirent *entry = readdir(processes)) {
+        char *end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        const std::string stat_path = std::string("/proc/") + entry->d_name + "/stat";
+        FILE *stat = std::fopen(stat_path.c_str(), "r");
+        if (!stat)
+            continue;
+        char line[512] = {};
+        const size_t length = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        line[length] = '\0';
+        // "pid (name) state ppid ...": the name may hold anything, up to its last ')'.
+        const char *name_end = std::strrchr(line, ')');
+        char state = 0;
+        long parent = 0;
+        if (name_end && std::sscanf(name_end + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == game)
+            ended = kill(static_cast<pid_t>(pid), SIGTERM) == 0 || ended;
+    }
+    closedir(processes);
+    return ended;
+}
 } // namespace
 
 bool open_display(DisplayRequest request) {
@@ -124,7 +182,7 @@ bool open_display(DisplayRequest request) {
     case DisplayRequest::fullscreen:
         // Made at the desktop's size and place, so that it covers the desktop also where no
         // window manager makes it full screen. Hidden until marked full screen (on X).
-        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         if (SDL_GetDisplayBounds(0, &bounds) == 0) {
             x = bounds.x;
             y = bounds.y;
@@ -161,6 +219,17 @@ bool open_display(DisplayRequest request) {
     return true;
 }
 
+void take_down_message() {
+    // The box may be about to go up: its process is looked for until it is there.
+    constexpr int tries = 40;
+    constexpr auto between_tries = std::chrono::milliseconds(5);
+    for (int attempt = 0; message_up && attempt < tries; ++attempt) {
+        if (end_children())
+            return;
+        std::this_thread::sleep_for(between_tries);
+    }
+}
+
 bool desktop_events_pending() {
     return x_events_pending(window);
 }
@@ -183,7 +252,11 @@ void show_message(const char *text) {
     // Above everything: the game's window steps aside for it.
     if (window)
         SDL_HideWindow(window);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text, nullptr);
+    message_up = true;
+    // Asked to close already: the line on the terminal is all.
+    if (!quit_requested())
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text, nullptr);
+    message_up = false;
     if (window) {
         SDL_ShowWindow(window);
         window_changed();

@@ -20,6 +20,10 @@ bool open_display(DisplayRequest request);
 // and startup.
 void show_message(const char *text);
 
+// Closes the message that show_message shows, if one is up, as if the player had closed it.
+// Safe from any thread. By the close-signal thread.
+void take_down_message();
+
 // The game's window; null without one. By the canvas, and by tests, which resize it.
 SDL_Window *game_window();
 

@@ -1,4 +1,5 @@
 #include "shell/sound/sound.h"
+#include "shell/sound/driver_messages.h"
 #include "shell/sound/sound_internal.h"
 
 #include <SDL.h>
@@ -194,6 +195,7 @@ int FSOUND_Init(int rate, int channels, unsigned) {
     // The focus flag needs nothing: the output never depends on a window.
     if (!can_start(rate, channels))
         return 0;
+    quiet_sound_driver_messages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return fail(FMOD_ERR_INIT);
     device = open_output();
