@@ -1,7 +1,7 @@
 """Writes docs/PERFORMANCE.md from the results of scripts/bench.sh: the frame and load
 benchmarks (frames.json), the sound benchmarks (sound.json), the whole-process figures and the
-side-by-side figures with the peers (session.json), with the notes of
-bench/PERFORMANCE_NOTES.md.
+side-by-side figures with the peers (session.json), the press-to-sound latency
+(press_to_sound.json), with the notes of bench/PERFORMANCE_NOTES.md.
 
 Usage: write_report.py RESULTS_FOLDER OUTPUT_MARKDOWN"""
 
@@ -208,6 +208,99 @@ def goals_section(out, ours, kobo, floor):
         out("")
 
 
+def device_buffer_frames():
+    """The sound device's buffer in frames, as the source sets it; None if it cannot be read."""
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src", "shell",
+                          "sound", "sound.cpp")
+    try:
+        with open(source) as f:
+            found = re.search(r"device_buffer_frames\s*=\s*(\d+)", f.read())
+    except OSError:
+        return None
+    return int(found.group(1)) if found else None
+
+
+def press_to_sound_section(out, press, session):
+    """Press-to-sound and press-to-picture latency, their goals, and the CPU they cost."""
+    frames = device_buffer_frames()
+    out("## From a press to its sound")
+    out("")
+    out("`bench/press_to_sound.py`: the game on a 640x480x24 Xvfb, playing through a PulseAudio "
+        "server of its own with a null sink (SDL's pulseaudio driver), the sink's monitor "
+        "recorded with parec at 1 ms latency. The beam's sound is swapped for white noise, "
+        "encoded as the generator encodes its sounds, so that its onset stands clear of the "
+        "music, which plays on. In a game the mouse button is pressed %d times through the "
+        "X server's XTEST extension, %.2f s each, %.2f s apart or a little more, the pointer "
+        "over the sky. Press: the clock once the server has taken the press. Picture: the "
+        "first of quick polls (XGetImage, about every 0.5 ms) of two strips of sky that show "
+        "the beam's colours in both. Sound: the first rise of the noise's high-frequency energy in the "
+        "recording, each recorded frame timed by the lower envelope of (clock at read - frames "
+        "read / rate); less the noise's own %d decoded frames of lead." %
+        (press["presses"], press["press_seconds"], press["press_spacing_seconds"],
+         press["noise_lead_frames"]))
+    if frames:
+        out("")
+        out("The sound device's buffer: %d frames (%.1f ms), `device_buffer_frames` in "
+            "src/shell/sound/sound.cpp." % (frames, frames * 1000 / 44100))
+    stream = press.get("stream") or {}
+    if "buffer_latency_ms" in stream:
+        out("The server held %.1f ms of the game's sound in the stream's buffer and %.1f ms "
+            "in the sink when asked during the run (`pactl list sink-inputs`)." %
+            (stream["buffer_latency_ms"], stream.get("sink_latency_ms", 0)))
+    out("")
+    out("| From the press to | Median | Range | Goal | |")
+    out("|---|---:|---:|---:|---|")
+    sound, picture, lag = (press.get(k) for k in ("sound_ms", "picture_ms",
+                                                  "sound_minus_picture_ms"))
+
+    def row(label, figures, goal):
+        if not figures:
+            out("| %s | not measured | | | |" % label)
+            return
+        out("| %s | %.1f ms | %.1f to %.1f ms | %s | %s |" %
+            (label, figures["median"], figures["min"], figures["max"],
+             "at most %d ms" % goal if goal is not None else "",
+             verdict(figures["median"] <= goal) if goal is not None else ""))
+
+    row("its sound reaching the sound server", sound, 25)
+    row("its picture reaching the X server", picture, None)
+    row("sound minus picture, press by press", lag, 10)
+    out("")
+    out("%d of %d presses measured. Sound per press, ms: %s." %
+        (press["measured"], press["presses"],
+         ", ".join("%.1f" % p["sound_ms"] for p in press["per_press"]
+                   if p["sound_ms"] is not None)))
+    out("")
+    gaps, jumps, logged = press["gaps"], press.get("clock_jumps", []), press["underruns_logged"]
+    if not gaps and not jumps and not logged:
+        out("Goal, no underrun: met. None over the %.0f s of the game checked (no run of zeros of %d frames "
+            "or more between sound, no jump of the recording's clock, none in the server's "
+            "log)." % (press["checked_seconds"], press["gap_frames"]))
+    else:
+        out("Goal, no underrun: **missed**. %d gap(s) in the recorded sound%s, %d jump(s) of the recording's "
+            "clock, %d line(s) of the server's log about underruns%s." %
+            (len(gaps), " (" + ", ".join("%.1f ms at %.1f s into the game" %
+                                         (g["ms"], g["at_seconds"])
+                                         for g in gaps[:5]) + ")" if gaps else "",
+             len(jumps), press["underruns_logged_count"],
+             ": " + logged[0] if logged else ""))
+    out("")
+    games = (session.get("side_by_side") or {}).get("games", [])
+    ours = next((g["median"] for g in games if g["name"] == "ours"), {})
+    kobo = next((g["median"] for g in games if g["name"] == "kobodeluxe"), {})
+    if "cpu_playing_percent" in ours and "cpu_playing_percent" in kobo:
+        # The kernel counts a process's time in clock ticks: one tick over the play window is
+        # the smallest difference the two figures can show.
+        tick = 100.0 / (os.sysconf("SC_CLK_TCK") * session["side_by_side"]["play_seconds"])
+        out("CPU while playing, beside the peers above (SDL's disk driver): ours %.2f %%, "
+            "kobodeluxe's %.2f %% of a core: %s (one clock tick over the %.0f s is %.2f %%). "
+            "With the PulseAudio driver, over the presses: %.2f %%." %
+            (ours["cpu_playing_percent"], kobo["cpu_playing_percent"],
+             verdict(ours["cpu_playing_percent"] < kobo["cpu_playing_percent"]),
+             session["side_by_side"]["play_seconds"], tick, press["cpu_pulseaudio_percent"]))
+        out("")
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     frames, context = medians(os.path.join(results, "frames.json"))
@@ -342,6 +435,11 @@ def main():
     if "side_by_side" in session:
         side_by_side_section(out, session["side_by_side"])
 
+    press_path = os.path.join(results, "press_to_sound.json")
+    if os.path.exists(press_path):
+        with open(press_path) as f:
+            press_to_sound_section(out, json.load(f), session)
+
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "PERFORMANCE_NOTES.md")
     if os.path.exists(notes):
         with open(notes) as f:
@@ -358,6 +456,8 @@ def main():
     out("ZODI_BIN=build-bench/zodi ZODI_DATA_DIR=build-bench/data \\")
     out("    python3 bench/session_figures.py build-bench/bench/libfirst_frame_probe.so out.json "
         "build-bench/bench/sdl_floor")
+    out("ZODI_BIN=build-bench/zodi ZODI_DATA_DIR=build-bench/data \\")
+    out("    /usr/bin/python3 bench/press_to_sound.py out.json")
     out("```")
     out("")
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them and the whole-process measurements of the real game under
-# Xvfb, side by side with four Debian arcade games, and writes the figures into
-# docs/PERFORMANCE.md. Takes about twenty minutes; the figures are steadiest on an otherwise
-# idle machine.
+# Xvfb, side by side with four Debian arcade games, then the latency from a press to its sound
+# and picture through a PulseAudio server, and writes the figures into docs/PERFORMANCE.md.
+# Takes about twenty minutes; the figures are steadiest on an otherwise idle machine.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 # The peers measured beside the game: only the benchmark needs them, not ./play or ./test.
 ZODI_TEST_PACKAGES+=(xbill alex4 kobodeluxe bugsquish)
+# The press-to-sound benchmark presses and looks through the X server's own protocol.
+ZODI_TEST_PACKAGES+=(python3-xlib)
 zodi_install_packages --tests
 
 bench_build=$ZODI_ROOT/build-bench
@@ -26,6 +28,10 @@ echo "== The whole process: start-up, CPU while playing, peak memory; then besid
 ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$results/shots \
     python3 "$ZODI_ROOT/bench/session_figures.py" "$bench_build/bench/libfirst_frame_probe.so" \
     "$results/session.json" "$bench_build/bench/sdl_floor"
+echo "== From a press to its sound and picture (PulseAudio with a null sink)"
+# Debian's python3, which has python3-xlib, whatever python3 comes first on the PATH.
+ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$results/shots \
+    /usr/bin/python3 "$ZODI_ROOT/bench/press_to_sound.py" "$results/press_to_sound.json"
 
 python3 "$ZODI_ROOT/bench/write_report.py" "$results" "$ZODI_ROOT/docs/PERFORMANCE.md"
 echo "Written: docs/PERFORMANCE.md"
