@@ -70,13 +70,17 @@ def play_sweeping(session, seconds):
     side_by_side.sweep(session, seconds, fit_picture(*session.screen_size))
 
 
-def playing_cpu_share(screen):
-    """The game's share of a core while playing full screen on a screen of this size."""
-    with Session("bench-play-%dx%d" % screen, screen=screen) as session:
-        session.start()
+def playing_cpu_share(screen, server="Xvfb", present=None):
+    """The game's share of a core while playing full screen on a screen of this size: on X
+    (Xvfb) or native Wayland (weston nested in Xvfb), its picture made the way `present` asks
+    (ZODI_PRESENT), or as the game chooses."""
+    extra_env = {"ZODI_PRESENT": present} if present else {}
+    with Session("bench-play-%s-%dx%d" % ((server,) + screen), screen=screen,
+                 server=server) as session:
+        session.start(extra_env=extra_env)
         pid = session.game.pid
-        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20,
-                                keep=False)
+        session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
+                                timeout=20, keep=False)
         session.key("space")
         session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
         choose(session, 0)
@@ -134,6 +138,14 @@ def main():
     figures = {"startup_ms_runs": times, "startup_ms_median": statistics.median(times)}
     figures.update(whole_session())
     figures["cpu_share_percent_1920x1080"] = playing_cpu_share((1920, 1080))
+    # The ways of making the picture, side by side: the CPU's on X, native Wayland's (the CPU's,
+    # into the compositor's memory) and the GPU's, forced (here Mesa's software rasteriser).
+    figures["present_ways"] = [
+        {"way": way, "screen": "%dx%d" % screen,
+         "cpu_share_percent": playing_cpu_share(screen, server, present)}
+        for screen in [(640, 480), (1920, 1080)]
+        for way, server, present in [("x11-cpu", "Xvfb", "cpu"), ("wayland", "weston", None),
+                                     ("x11-gpu", "Xvfb", "gpu")]]
     figures["side_by_side"] = side_by_side.measure_all(os.path.abspath(probe), floor_program)
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)

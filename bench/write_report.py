@@ -301,6 +301,42 @@ def press_to_sound_section(out, press, session):
         out("")
 
 
+def present_ways_section(out, ways):
+    """CPU while playing for each way of making the window's picture, at each screen size."""
+    names = {"x11-cpu": "X11, the CPU's way (pixels shared with the X server)",
+             "wayland": "Native Wayland (weston), the CPU's way (pixels shared with the "
+                        "compositor)",
+             "x11-gpu": "X11, the GPU's way forced (SDL's OpenGL renderer)"}
+    out("## The ways of making the picture")
+    out("")
+    out("CPU while playing (as above: the process's share of one core, pointer sweeping, firing "
+        "in bursts) for each way the window's picture is made, full screen. This machine has no "
+        "GPU: the GPU's way runs on Mesa's software rasteriser (llvmpipe), which does on the CPU, "
+        "in threads of the game's process, what a GPU does for nothing; its figure is that "
+        "rasteriser's cost, not a GPU's, and the game leaves a software rasteriser for the CPU's "
+        "way unless told otherwise. Native Wayland has no GPU here either: it takes the CPU's "
+        "way.")
+    out("")
+    screens = []
+    for way in ways:
+        if way["screen"] not in screens:
+            screens.append(way["screen"])
+    out("| Way | " + " | ".join(screens) + " |")
+    out("|---|" + "---:|" * len(screens))
+    share = {(w["way"], w["screen"]): w["cpu_share_percent"] for w in ways}
+    for key, name in names.items():
+        cells = ["%.1f %%" % share[(key, screen)] if (key, screen) in share else "-"
+                 for screen in screens]
+        out("| %s | %s |" % (name, " | ".join(cells)))
+    out("")
+    for screen in screens:
+        if ("wayland", screen) in share and ("x11-cpu", screen) in share:
+            ratio = share[("wayland", screen)] / share[("x11-cpu", screen)]
+            out("Goal at %s: native Wayland at most 1.5 times X11's CPU. Measured: **%.2f**: "
+                "%s." % (screen, ratio, verdict(ratio <= 1.5)))
+            out("")
+
+
 def main():
     results, output = sys.argv[1], sys.argv[2]
     frames, context = medians(os.path.join(results, "frames.json"))
@@ -431,6 +467,9 @@ def main():
     out("| Memory: peak resident size over a whole session (intro, menu, game, credits, intro, "
         "menu) | %.1f MB | 64 MB | %s |" % (peak_mb, verdict(peak_mb < 64)))
     out("")
+
+    if "present_ways" in session:
+        present_ways_section(out, session["present_ways"])
 
     if "side_by_side" in session:
         side_by_side_section(out, session["side_by_side"])

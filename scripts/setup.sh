@@ -10,19 +10,22 @@ ZODI_BUILD=$ZODI_ROOT/build
 # fonts, the X font of SDL's message boxes, and the window decorations of SDL on Wayland.
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3 ccache
-    liballegro4-dev libsdl2-dev libx11-dev libxext-dev libmpg123-dev libopenmpt-dev libfreetype-dev
+    liballegro4-dev libsdl2-dev libx11-dev libxext-dev libwayland-dev libmpg123-dev libopenmpt-dev
+    libfreetype-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue xfonts-75dpi
     libdecor-0-plugin-1-cairo
 )
 # And what the tests need beyond them: the speech recogniser of the voices' check, the X servers,
 # window manager and tools that drive the game, a sound server, the checkers of the installed
-# files (manual page, software-centre metadata), and clang for the fuzz targets. Only ./test and
-# the scripts install these: the sound server among them is not for a player's desktop.
+# files (manual page, software-centre metadata), Mesa's OpenGL drivers for the GPU's way of
+# drawing, a Wayland compositor, and clang for the fuzz targets. Only ./test and the scripts
+# install these: the sound server among them is not for a player's desktop.
 ZODI_TEST_PACKAGES=(
     pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils openbox wmctrl imagemagick desktop-file-utils
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils man-db appstream
+    libgl1-mesa-dri weston
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev
 )

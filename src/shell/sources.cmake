@@ -20,11 +20,14 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_linux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/picture_fit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/picture_scale.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/window_wayland.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/window_x11.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/music.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp

@@ -126,11 +126,15 @@ class Session:
         self.shot_number = 0
         self.screen_size = screen
         self.window_manager = None
+        self.compositor = None
+        self.game_env = {}
         self.env = dict(os.environ)
         self.env.pop("DISPLAY", None)
         if with_display:
             try:
-                self._start_xvfb(server)
+                self._start_xvfb("Xvfb" if server == "weston" else server)
+                if server == "weston":
+                    self._start_compositor()
                 if window_manager:
                     self._start_window_manager()
             except BaseException:
@@ -167,6 +171,32 @@ class Session:
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
+    def _start_compositor(self):
+        """Weston, nested in the X server as one window over the whole screen: the game is a
+        native Wayland client of it, and what xdotool does on the X server reaches the game
+        through weston's seat. Screenshots of the X server show weston's output."""
+        runtime = os.path.join(self.work, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        socket = "wayland-zodi"
+        width, height = self.screen_size
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--socket=" + socket,
+             "--width=%d" % width, "--height=%d" % height, "--idle-time=0"],
+            env=dict(self.env, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not os.path.exists(os.path.join(runtime, socket)):
+            if time.time() > deadline or self.compositor.poll() is not None:
+                raise RuntimeError("weston did not start")
+            time.sleep(0.05)
+        # Weston's own window is up once its socket is: give it a moment to be mapped.
+        time.sleep(0.5)
+        # Weston follows the X pointer by its moves, from its own pointer at the corner: both
+        # are put in the corner once, and every move after lands where it is sent.
+        subprocess.run(["xdotool", "mousemove", "0", "0"], env=self.env, check=True)
+        self.game_env = {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": socket,
+                         "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
+
     def _start_window_manager(self):
         self.window_manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL)
@@ -187,6 +217,11 @@ class Session:
 
     def start(self, folder=None, audio_driver="disk", extra_env=None, program=None):
         env = dict(self.env)
+        for name, value in self.game_env.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         env["SDL_AUDIODRIVER"] = audio_driver
         env["SDL_DISKAUDIOFILE"] = self.audio_file
         env.update(extra_env or {})
@@ -224,6 +259,9 @@ class Session:
         if self.window_manager:
             self.window_manager.terminate()
             self.window_manager.wait()
+        if self.compositor:
+            self.compositor.terminate()
+            self.compositor.wait()
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()

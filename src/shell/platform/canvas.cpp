@@ -1,8 +1,10 @@
 #include "shell/platform/canvas.h"
 
 #include "shell/globals.h"
+#include "shell/platform/gpu_canvas.h"
 #include "shell/platform/pages.h"
 #include "shell/platform/picture_scale.h"
+#include "shell/platform/window_wayland.h"
 #include "shell/platform/window_x11.h"
 
 #include <allegro.h>
@@ -24,7 +26,12 @@ BITMAP *shown_frame = nullptr;
 SDL_Surface *canvas = nullptr;    // the window's own surface
 SDL_Surface *converted = nullptr; // a 32-bit canvas, for a window surface of another depth
 bool shared_canvas = false;       // the canvas is shared with the X server, not SDL's
-bool redraw_all = true;           // after a new window, a resize or an exposure
+bool wayland_canvas = false;      // the canvas is shared with the Wayland compositor
+// The GPU makes the window's picture: the rectangles to send are the picture's own, unscaled,
+// turned into window pixels in gpu_stage.
+bool on_gpu = false;
+SDL_Surface *gpu_stage = nullptr;
+bool redraw_all = true; // after a new window, a resize or an exposure
 // The window and shown_frame show the last frame presented: false until a present has been
 // made, or after one that could not be. The next frame is then sent whole.
 bool window_current = false;
@@ -69,14 +76,27 @@ SDL_Surface *target_surface() {
 }
 
 // Takes the window's picture afresh (it changes with the window's size) and plans the scaling:
-// a picture shared with the X server where there is one, else SDL's window surface.
+// the GPU's textures where it draws, else a picture shared with the X server or the Wayland
+// compositor where there is one, else SDL's window surface.
 bool prepare_canvas() {
+    if (on_gpu) {
+        make_colour_tables(gpu_stage->format);
+        column_plan = plan_axis(screen_width, screen_width);
+        row_plan = plan_axis(screen_height, screen_height);
+        return plan_gpu_canvas(&area);
+    }
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    if (!(shared_canvas && canvas && canvas->w == width && canvas->h == height)) {
+    const bool same_size = canvas && canvas->w == width && canvas->h == height;
+    if (!((shared_canvas || wayland_canvas) && same_size)) {
         canvas = open_shared_canvas(window, width, height);
         shared_canvas = canvas != nullptr;
+        wayland_canvas = false;
+        if (!canvas) {
+            canvas = open_wayland_canvas(window, width, height);
+            wayland_canvas = canvas != nullptr;
+        }
         if (!canvas)
             canvas = SDL_GetWindowSurface(window);
     }
@@ -100,9 +120,29 @@ bool prepare_canvas() {
     return true;
 }
 
+// The copy of what the window shows, row by row: the rectangles are mostly a tile or two wide,
+// where a blit's own work for each row costs more than the copy.
+void copy_to_shown_frame(BITMAP *frame, int x, int y, int width, int height) {
+    if (frame == shown_frame)
+        return;
+    const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
+    for (int row = y; row < y + height; ++row)
+        std::memcpy(reinterpret_cast<uint16_t *>(shown_frame->line[row]) + x,
+                    reinterpret_cast<const uint16_t *>(frame->line[row]) + x, row_bytes);
+}
+
 // Scales source rectangle [x, x + width) x [y, y + height) of `frame` onto the canvas and notes
 // the window rectangle to send; a frame other than shown_frame is copied into it there.
 void draw_source_rect(BITMAP *frame, int x, int y, int width, int height) {
+    const SourcePixels source = {reinterpret_cast<const uint16_t *const *>(frame->line),
+                                 screen_width, screen_height};
+    if (on_gpu) {
+        scale_area(source, {static_cast<uint32_t *>(gpu_stage->pixels), gpu_stage->pitch},
+                   column_plan, row_plan, colours, x, y, x + width, y + height, row_cache);
+        copy_to_shown_frame(frame, x, y, width, height);
+        update_rects.push_back({x, y, width, height});
+        return;
+    }
     int x0 = x;
     int x1 = x + width;
     int y0 = y;
@@ -115,26 +155,23 @@ void draw_source_rect(BITMAP *frame, int x, int y, int width, int height) {
     if (x0 >= x1 || y0 >= y1)
         return;
     SDL_Surface *target = target_surface();
-    const SourcePixels source = {reinterpret_cast<const uint16_t *const *>(frame->line),
-                                 screen_width, screen_height};
     auto *corner = reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(target->pixels) +
                                                 area.y * target->pitch) +
                    area.x;
     scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
                row_cache);
-    // The copy of what the window shows, row by row: the rectangles are mostly a tile or two
-    // wide, where a blit's own work for each row costs more than the copy.
-    if (frame != shown_frame) {
-        const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
-        for (int row = y; row < y + height; ++row)
-            std::memcpy(reinterpret_cast<uint16_t *>(shown_frame->line[row]) + x,
-                        reinterpret_cast<const uint16_t *>(frame->line[row]) + x, row_bytes);
-    }
+    copy_to_shown_frame(frame, x, y, width, height);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
 // The whole window: `frame`, and black around it.
 void draw_everything(BITMAP *frame) {
+    if (on_gpu) {
+        // The renderer puts the black around the picture in every frame it draws.
+        update_rects.clear();
+        draw_source_rect(frame, 0, 0, screen_width, screen_height);
+        return;
+    }
     SDL_Surface *target = target_surface();
     // Black only around the picture: the picture covers the rest.
     const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
@@ -167,6 +204,8 @@ void draw_changes(const TileMask &candidates) {
 void take_canvas() {
     if (shared_canvas)
         canvas = next_shared_canvas();
+    else if (wayland_canvas)
+        canvas = next_wayland_canvas();
 }
 
 // What was drawn into the converted canvas goes to the window's own.
@@ -178,15 +217,29 @@ void convert_rects() {
 }
 } // namespace
 
-bool open_canvas(SDL_Window *game_window) {
+bool open_canvas(SDL_Window *game_window, bool gpu_allowed) {
     window = game_window;
     redraw_all = true;
+    const PresentChoice choice = present_choice();
+    on_gpu = gpu_allowed && choice != PresentChoice::cpu &&
+             open_gpu_canvas(window, choice == PresentChoice::gpu);
+    if (on_gpu && !gpu_stage) {
+        gpu_stage = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+                                                   SDL_PIXELFORMAT_RGB888);
+        on_gpu = gpu_stage != nullptr;
+    }
+    if (!on_gpu)
+        close_gpu_canvas();
     return prepare_canvas();
 }
 
 void close_canvas() {
+    close_gpu_canvas();
+    on_gpu = false;
     close_shared_canvas();
     shared_canvas = false;
+    close_wayland_canvas();
+    wayland_canvas = false;
     if (converted)
         SDL_FreeSurface(converted);
     converted = nullptr;
@@ -237,8 +290,13 @@ void prepare_picture(const TileMask *candidates) {
 
 void send_picture() {
     if (window && !update_rects.empty()) {
-        if (shared_canvas)
+        if (on_gpu) {
+            update_gpu_picture(gpu_stage, update_rects);
+            send_gpu_picture();
+        } else if (shared_canvas)
             send_shared_canvas(update_rects.data(), static_cast<int>(update_rects.size()));
+        else if (wayland_canvas)
+            send_wayland_canvas(update_rects.data(), static_cast<int>(update_rects.size()));
         else
             SDL_UpdateWindowSurfaceRects(window, update_rects.data(),
                                          static_cast<int>(update_rects.size()));

@@ -9,8 +9,9 @@
 #include <SDL.h>
 
 // Takes the picture of the game's window afresh (after the window is made or changes size) and
-// plans the scaling; false when the window gives none. By the window.
-bool open_canvas(SDL_Window *window);
+// plans the scaling; false when the window gives none. With gpu_allowed, the GPU draws it where
+// the desktop has one (or where ZODI_PRESENT=gpu asks for it). By the window.
+bool open_canvas(SDL_Window *window, bool gpu_allowed);
 // Lets the picture go, with the window.
 void close_canvas();
 
@@ -31,6 +32,6 @@ void repaint_changed_window();
 // Where the picture lies in the window now. By the input.
 PictureArea picture_area();
 
-// The window's pixels as last sent; null without a window. By tests, which read back what the
-// present showed.
+// The window's pixels as last sent; null without a window, or where the GPU draws them. By
+// tests, which read back what the present showed.
 SDL_Surface *window_surface();

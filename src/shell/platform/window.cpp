@@ -2,6 +2,7 @@
 
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
+#include "shell/platform/gpu_canvas.h"
 #include "shell/platform/input.h"
 #include "shell/platform/picture_fit.h"
 #include "shell/platform/window_x11.h"
@@ -201,7 +202,15 @@ bool open_display(DisplayRequest request) {
     case DisplayRequest::safe:
         break;
     }
-    window = SDL_CreateWindow(window_title, x, y, width, height, flags);
+    // The safe request is the window surface alone; the others may be drawn by the GPU, and
+    // are made without it where its library cannot be had.
+    bool gpu_allowed = request != DisplayRequest::safe && present_choice() != PresentChoice::cpu;
+    if (gpu_allowed)
+        window = SDL_CreateWindow(window_title, x, y, width, height, flags | gpu_window_flags());
+    if (!window) {
+        gpu_allowed = false;
+        window = SDL_CreateWindow(window_title, x, y, width, height, flags);
+    }
     if (window && request == DisplayRequest::fullscreen) {
         if (!mark_fullscreen_before_mapping(window) &&
             SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
@@ -210,7 +219,7 @@ bool open_display(DisplayRequest request) {
         }
         SDL_ShowWindow(window);
     }
-    if (!window || !open_canvas(window)) {
+    if (!window || !open_canvas(window, gpu_allowed)) {
         close_window();
         return false;
     }

@@ -1,0 +1,114 @@
+"""The ways the window's picture is made: by the GPU through SDL's renderer, on the CPU into
+pixels shared with the X server, and on native Wayland into pixels shared with the compositor.
+Each way the player sees the same picture and plays the same game. Xvfb's GPU is Mesa's
+software rasteriser: it draws like any, if slowly."""
+
+import subprocess
+import time
+import unittest
+
+import screens
+from test_desktop import QUIET_AUDIO, error_lines, to_menu
+from zodi_e2e import Session, fit_picture
+
+# The menu's title artwork (the picture's rows 0 to 135) stays still; its captions flicker.
+TITLE_ROWS = 136
+
+
+def session_on(present, screen):
+    """A session at the menu with the picture made the way `present` names."""
+    session = Session("present-%s-%dx%d" % ((present,) + screen), screen=screen,
+                      window_manager=True)
+    try:
+        to_menu(session, extra_env={"ZODI_PRESENT": present}, **QUIET_AUDIO)
+    except BaseException:
+        session.close()
+        raise
+    return session
+
+
+class BothWays(unittest.TestCase):
+    def test_the_gpu_shows_the_cpus_picture_pixel_for_pixel_at_a_whole_scale_and_plays(self):
+        screen = (1280, 960)
+        titles = {}
+        for present in ("cpu", "gpu"):
+            with self.subTest(present=present):
+                session = session_on(present, screen)
+                with session:
+                    session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+                    shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
+                                                   timeout=10)
+                    titles[present] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+                    # The pointer maps the same: a caption chosen where it shows starts a game.
+                    session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
+                    session.wait_for_screen("game", lambda s: screens.is_game(s.picture()),
+                                            timeout=10)
+                    session.key("space")
+                    session.wait_for_screen("menu-again",
+                                            lambda s: screens.is_menu(s.picture()), timeout=20)
+                    session.key("Escape", hold=0.3)
+                    self.assertEqual(session.wait_exit(timeout=20), 0)
+                    self.assertEqual(error_lines(session), [])
+        differing = sum(1 for a, b in zip(titles["cpu"], titles["gpu"]) if a != b)
+        self.assertEqual(differing, 0, "pixels of the title that differ")
+
+    def test_the_gpu_fits_the_picture_at_four_by_three_on_a_wide_screen(self):
+        width, height = screen = (1920, 1080)
+        with session_on("gpu", screen) as session:
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
+                                           timeout=10)
+            x0, _, fitted_width, _ = fit_picture(width, height)
+            for left, right in [(0, x0), (x0 + fitted_width, width)]:
+                self.assertEqual(shot.count(left, 0, right, height, lambda p: max(p) > 8), 0)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+
+
+class NativeWayland(unittest.TestCase):
+    def test_a_whole_session_on_weston_shows_what_x_shows(self):
+        screen = (1280, 960)
+        titles = {}
+        with Session("wayland-session", screen=screen, server="weston") as session:
+            session.start(**QUIET_AUDIO)
+            session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
+                                    timeout=20)
+            session.key("space")
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
+                                           timeout=20)
+            titles["wayland"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+            # A game, fired in; then the credits; then Esc.
+            session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
+            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=10)
+            session.move(*session.on_screen(320, 150))
+            for _ in range(3):
+                session.button_down()
+                time.sleep(0.1)
+                session.button_up()
+                time.sleep(0.3)
+            session.key("space")
+            session.wait_for_screen("menu-after-game", lambda s: screens.is_menu(s.picture()),
+                                    timeout=20)
+            session.click(*session.on_screen(*screens.CAPTION_POINTS[2]), hold=0.1)
+            session.wait_for_screen(
+                "credits", lambda s: len(screens.credits_text_rows(s.picture())) > 10 and
+                not screens.is_menu(s.picture()), timeout=20)
+            session.key("space")
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+            session.wait_for_screen("menu-after-credits",
+                                    lambda s: screens.is_menu(s.picture()), timeout=20)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+            self.assertEqual(error_lines(session), [])
+        with session_on("cpu", screen) as session:
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
+                                           timeout=10)
+            titles["x"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+        differing = sum(1 for a, b in zip(titles["x"], titles["wayland"]) if a != b)
+        self.assertEqual(differing, 0, "pixels of the title that differ")
+
+
+if __name__ == "__main__":
+    unittest.main()
