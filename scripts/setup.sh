@@ -19,13 +19,14 @@ ZODI_PACKAGES=(
 # And what the tests need beyond them: the speech recogniser of the voices' check, the X servers,
 # window manager and tools that drive the game, a sound server, the checkers of the installed
 # files (manual page, software-centre metadata), Mesa's OpenGL drivers for the GPU's way of
-# drawing, a Wayland compositor, and clang for the fuzz targets. Only ./test and the scripts
-# install these: the sound server among them is not for a player's desktop.
+# drawing, a Wayland compositor and zenity (SDL's message boxes there), and clang for the fuzz
+# targets. Only ./test and the scripts install these: the sound server among them is not for a
+# player's desktop.
 ZODI_TEST_PACKAGES=(
     pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils openbox wmctrl imagemagick desktop-file-utils
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils man-db appstream
-    libgl1-mesa-dri weston
+    libgl1-mesa-dri weston zenity
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev
 )

@@ -3,12 +3,14 @@ pixels shared with the X server, and on native Wayland into pixels shared with t
 Each way the player sees the same picture and plays the same game. Xvfb's GPU is Mesa's
 software rasteriser: it draws like any, if slowly."""
 
-import subprocess
+import os
+import signal
+import tempfile
 import time
 import unittest
 
 import screens
-from test_desktop import QUIET_AUDIO, error_lines, to_menu
+from test_desktop import PROMPT_SECONDS, QUIET_AUDIO, error_lines, to_menu
 from zodi_e2e import Session, fit_picture
 
 # The menu's title artwork (the picture's rows 0 to 135) stays still; its captions flicker.
@@ -108,6 +110,52 @@ class NativeWayland(unittest.TestCase):
             titles["x"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
         differing = sum(1 for a, b in zip(titles["x"], titles["wayland"]) if a != b)
         self.assertEqual(differing, 0, "pixels of the title that differ")
+
+
+def boxes_of(session):
+    """The message boxes (zenity, which SDL starts for them on Wayland) of this session."""
+    runtime = session.game_env["XDG_RUNTIME_DIR"].encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/comm" % pid) as f:
+                name = f.read().strip()
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                environment = f.read()
+        except OSError:
+            continue
+        if name == "zenity" and runtime in environment:
+            found.append(int(pid))
+    return found
+
+
+class WaylandMessageBoxes(unittest.TestCase):
+    def test_a_box_closes_with_return_or_with_a_close_signal_and_the_status_is_the_messages(self):
+        for how in ("Return", "SIGTERM"):
+            with self.subTest(how=how), \
+                    Session("wayland-box-" + how, screen=(1024, 768), server="weston") as session, \
+                    tempfile.TemporaryDirectory() as empty:
+                session.start(folder=empty, **QUIET_AUDIO)
+                deadline = time.time() + 20
+                while not boxes_of(session) and time.time() < deadline:
+                    time.sleep(0.1)
+                if not boxes_of(session):
+                    self.fail("no message box: " + session.ended())
+                time.sleep(1)  # the box takes the keyboard once it is up
+                session.screenshot("box")
+                started = time.time()
+                if how == "Return":
+                    session.key("Return")
+                else:
+                    session.game.send_signal(signal.SIGTERM)
+                self.assertEqual(session.wait_exit(timeout=10), 1)
+                if how == "SIGTERM":
+                    self.assertLess(time.time() - started, PROMPT_SECONDS)
+                deadline = time.time() + 5
+                while boxes_of(session) and time.time() < deadline:
+                    time.sleep(0.1)
+                self.assertEqual(boxes_of(session), [])
+                self.assertEqual(error_lines(session), ['Cannot load "uhuhuhu.mp2".'])
 
 
 if __name__ == "__main__":
