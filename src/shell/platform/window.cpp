@@ -136,13 +136,12 @@ void close_window() {
 
 // SDL shows its box from a child process of ours (on X) or a dialog program it starts (on
 // Wayland), and waits for it: our only children. They end on a close request as any program
-// does, and SDL's wait returns. Whether there was one to end.
-bool end_children() {
+// does, and SDL's wait returns.
+void end_children() {
     const pid_t game = getpid();
     DIR *processes = opendir("/proc");
     if (!processes)
-        return false;
-    bool ended = false;
+        return;
     while (const dirent *entry = readdir(processes)) {
         char *end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
@@ -162,10 +161,9 @@ bool end_children() {
         long parent = 0;
         if (name_end && std::sscanf(name_end + 1, " %c %ld", &state, &parent) == 2 &&
             parent == game)
-            ended = kill(static_cast<pid_t>(pid), SIGTERM) == 0 || ended;
+            kill(static_cast<pid_t>(pid), SIGTERM);
     }
     closedir(processes);
-    return ended;
 }
 } // namespace
 
@@ -229,12 +227,12 @@ bool open_display(DisplayRequest request) {
 }
 
 void take_down_message() {
-    // The box may be about to go up: its process is looked for until it is there.
-    constexpr int tries = 40;
+    // The box may be about to go up, and SDL may start more than one process for it (zenity
+    // is asked its version first): every child is ended until the box is down.
+    constexpr int tries = 400;
     constexpr auto between_tries = std::chrono::milliseconds(5);
     for (int attempt = 0; message_up && attempt < tries; ++attempt) {
-        if (end_children())
-            return;
+        end_children();
         std::this_thread::sleep_for(between_tries);
     }
 }
