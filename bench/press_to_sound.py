@@ -46,6 +46,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 import screens  # noqa: E402
+from sound_server import SINK, SoundServer  # noqa: E402
 from zodi_e2e import AUDIO_RATE, Session, fit_picture  # noqa: E402
 
 from Xlib import X, display  # noqa: E402
@@ -62,7 +63,6 @@ PRESS_SPACING = 1.1
 PRESS_SPREAD = 0.05
 SETTLE_SECONDS = 3.0  # after the game screen shows: the start call has ended
 ONSET_TIMEOUT = 0.5   # a picture or sound later than this after a press is not seen
-SINK = "zodi"
 
 # The picture's point the pointer rests on, high in the sky, and two strips of sky polled for
 # the beam: all three bolts from the emitters at (280..345, 385..410) cross both on their way
@@ -91,38 +91,15 @@ GAP_FRAMES = 32
 
 # -- the sound server
 
-class SoundServer:
-    """A PulseAudio server of our own, on a socket in `folder`, with one null sink recorded
-    through its monitor into memory, each read stamped with the clock."""
+class RecordedServer(SoundServer):
+    """The sound server, its sink recorded through the monitor into memory, each read stamped
+    with the clock."""
 
     def __init__(self, folder):
-        self.folder = folder
-        self.log = os.path.join(folder, "server.log")
-        self.env = dict(os.environ)
-        self.env.update({"HOME": folder, "XDG_RUNTIME_DIR": folder,
-                         "PULSE_RUNTIME_PATH": os.path.join(folder, "runtime"),
-                         "PULSE_STATE_PATH": os.path.join(folder, "state"),
-                         "PULSE_SERVER": "unix:" + os.path.join(folder, "native")})
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.server = self.recorder = self.reader = None
+        super().__init__(folder, debug_log=True)
+        self.reader = None
         self.data = bytearray()
         self.reads = []  # (clock in ns, bytes read so far)
-
-    def start(self):
-        # At the debug level the log notes each stream that runs dry.
-        self.server = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disallow-exit", "--log-level=debug", "--log-target=file:" + self.log,
-             "-L", "module-null-sink sink_name=%s rate=%d" % (SINK, AUDIO_RATE),
-             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" %
-             os.path.join(self.folder, "native")],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 15
-        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if self.server.poll() is not None or time.time() > deadline:
-                raise RuntimeError("the sound server did not start")
-            time.sleep(0.2)
 
     def record(self):
         self.recorder = subprocess.Popen(
@@ -143,14 +120,7 @@ class SoundServer:
             self.reads.append((now, len(self.data)))
 
     def stop(self):
-        for process in (self.recorder, self.server):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        super().stop()
         if self.reader:
             self.reader.join(timeout=10)
 
@@ -405,7 +375,7 @@ def summary(values):
 
 def measure():
     with Session("bench-press-to-sound") as session:
-        server = SoundServer(session.work)
+        server = RecordedServer(session.work)
         try:
             server.start()
             data = session.data_copy()

@@ -10,45 +10,21 @@ import time
 import unittest
 
 import screens
+from sound_server import SINK, SoundServer
 from test_game import start_game
 from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Session
 
 AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
-SINK = "zodi"
 # Sound must be back this long after the server is; the game tries about once a second.
 COMES_BACK_WITHIN = 5
 
 
-class SoundServer:
-    """A PulseAudio server of our own, on a socket in `folder`, with one null sink."""
+class RecordedServer(SoundServer):
+    """The server, and what its sink plays recorded into files."""
 
     def __init__(self, folder):
-        self.folder = folder
-        self.socket = os.path.join(folder, "native")
-        self.env = dict(os.environ)
-        # Its state, cookie and runtime files stay in the folder; no session bus is needed.
-        self.env.update({"HOME": folder, "XDG_RUNTIME_DIR": folder,
-                         "PULSE_RUNTIME_PATH": os.path.join(folder, "runtime"),
-                         "PULSE_STATE_PATH": os.path.join(folder, "state"),
-                         "PULSE_SERVER": "unix:" + self.socket})
-        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.server = None
-        self.recorder = None
+        super().__init__(folder)
         self.recordings = 0
-
-    def start(self):
-        self.server = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disallow-exit", "--log-target=file:" + os.path.join(self.folder, "server.log"),
-             "-L", "module-null-sink sink_name=%s rate=%d" % (SINK, AUDIO_RATE),
-             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
-            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 15
-        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if self.server.poll() is not None or time.time() > deadline:
-                raise AssertionError("the sound server did not start")
-            time.sleep(0.2)
 
     def record(self):
         """Starts recording what the sink plays into a new file; returns its path."""
@@ -60,17 +36,6 @@ class SoundServer:
                  "--rate=%d" % AUDIO_RATE, "--latency-msec=50"],
                 env=self.env, stdout=out, stderr=subprocess.DEVNULL)
         return path
-
-    def stop(self):
-        for process in (self.recorder, self.server):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.recorder = self.server = None
 
 
 def rms(path, seconds):
@@ -89,7 +54,7 @@ def rms(path, seconds):
 class SoundComesBack(unittest.TestCase):
     def test_the_server_stops_mid_game_and_starts_again(self):
         with Session("sound-server") as session:
-            server = SoundServer(session.work)
+            server = RecordedServer(session.work)
             try:
                 server.start()
                 heard = server.record()

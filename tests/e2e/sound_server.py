@@ -1,0 +1,54 @@
+"""A PulseAudio server of our own, on a socket in a folder, with one null sink: a sound server
+as a player's desktop has one, that the game plays through and its monitor is heard from."""
+
+import os
+import subprocess
+import time
+
+from zodi_e2e import AUDIO_RATE
+
+SINK = "zodi"
+
+
+class SoundServer:
+    def __init__(self, folder, debug_log=False):
+        self.folder = folder
+        self.socket = os.path.join(folder, "native")
+        self.log = os.path.join(folder, "server.log")
+        # At the debug level the log notes each stream that runs dry.
+        self.debug_log = debug_log
+        self.env = dict(os.environ)
+        # Its state, cookie and runtime files stay in the folder; no session bus is needed.
+        self.env.update({"HOME": folder, "XDG_RUNTIME_DIR": folder,
+                         "PULSE_RUNTIME_PATH": os.path.join(folder, "runtime"),
+                         "PULSE_STATE_PATH": os.path.join(folder, "state"),
+                         "PULSE_SERVER": "unix:" + self.socket})
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.server = None
+        self.recorder = None
+
+    def start(self):
+        self.server = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit", "--log-target=file:" + self.log] +
+            (["--log-level=debug"] if self.debug_log else []) +
+            ["-L", "module-null-sink sink_name=%s rate=%d" % (SINK, AUDIO_RATE),
+             "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 15
+        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL).returncode != 0:
+            if self.server.poll() is not None or time.time() > deadline:
+                raise RuntimeError("the sound server did not start")
+            time.sleep(0.2)
+
+    def stop(self):
+        for process in (self.recorder, self.server):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        self.recorder = self.server = None
