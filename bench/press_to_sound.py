@@ -46,6 +46,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
 import screens  # noqa: E402
+import side_by_side  # noqa: E402
 from sound_server import SINK, SoundServer  # noqa: E402
 from zodi_e2e import AUDIO_RATE, Session, fit_picture  # noqa: E402
 
@@ -387,15 +388,9 @@ def measure():
             session.start(folder=data, audio_driver="pulseaudio",
                           extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
             pid = session.game.pid
-            session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20,
-                                    keep=False)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
-                                    keep=False)
-            session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.2)
-            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20,
-                                    keep=False)
+            ours = side_by_side.Ours()
+            ours.to_menu(session)
+            ours.start_game(session)
             game_shown = time.monotonic_ns()
             log_start = server.log_position()
             session.move(*session.on_screen(*AIM))
