@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -451,6 +452,44 @@ TEST_F(DisplayWindow, EveryColourReachesTheWindowUnchanged) {
     for (int pixel = 0; pixel < 65536; ++pixel)
         wrong += shown.pixel(pixel % screen_width, pixel / screen_width) != pixel ? 1 : 0;
     EXPECT_EQ(wrong, 0);
+}
+
+// Where the GPU draws (here SDL's software renderer, forced), a renderer that lost what its
+// textures held gets the last frame back whole at once, even while the game waits.
+TEST(GpuPicture, ARendererThatLostItsTexturesShowsTheWholeFrameAgain) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_setenv("ZODI_PRESENT", "gpu", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window *window = SDL_CreateWindow("", 0, 0, screen_width, screen_height, 0);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(open_canvas(window, true));
+    EXPECT_EQ(window_surface(), nullptr) << "the GPU draws the picture";
+    backbuffer = create_bitmap(screen_width, screen_height);
+    clear_to_color(backbuffer, makecol(20, 40, 60));
+    circlefill(backbuffer, 320, 240, 100, makecol(200, 200, 10));
+    show_frame();
+    SDL_Surface *shown = SDL_GetWindowSurface(window);
+    std::string where;
+    EXPECT_TRUE(surface_shows(shown, backbuffer, &where)) << where;
+
+    for (const Uint32 reset : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+        SCOPED_TRACE(reset);
+        SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 255, 0, 0));
+        SDL_Event event{};
+        event.type = reset;
+        SDL_PushEvent(&event);
+        wait_ms(20);
+        EXPECT_TRUE(surface_shows(shown, backbuffer, &where)) << where;
+        // And the frames after it go on from there.
+        rectfill(backbuffer, 0, 0, 99, 99, makecol(0, 250, 0));
+        show_frame();
+        EXPECT_TRUE(surface_shows(shown, backbuffer, &where)) << where;
+    }
+    close_canvas();
+    SDL_DestroyWindow(window);
+    destroy_bitmap(backbuffer);
+    backbuffer = nullptr;
+    SDL_setenv("ZODI_PRESENT", "", 1);
 }
 
 } // namespace

@@ -261,6 +261,12 @@ void window_changed() {
     redraw_all = true;
 }
 
+void renderer_reset(bool textures_lost) {
+    if (on_gpu && textures_lost)
+        forget_gpu_textures();
+    redraw_all = true;
+}
+
 void prepare_picture(const TileMask *candidates) {
     update_rects.clear();
     if (!window)

@@ -24,6 +24,9 @@ void send_picture();
 
 // The window was resized, uncovered or shown again. By the input and the window.
 void window_changed();
+// The GPU's renderer lost what its target textures held, or with `textures_lost` every
+// texture (its device was reset): the picture is made anew. By the input.
+void renderer_reset(bool textures_lost);
 // After such a change, puts the last frame presented back in the window at once, at its new
 // size: the player never waits for the next frame to see the game again (a screen may be
 // waiting for seconds). By the input, after it has taken the desktop's events.

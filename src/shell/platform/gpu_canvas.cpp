@@ -41,6 +41,14 @@ bool draws_in_software() {
     return false;
 }
 
+bool make_picture_texture() {
+    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                screen_width, screen_height);
+    if (picture)
+        SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    return picture != nullptr;
+}
+
 void release_textures() {
     if (sharp_picture)
         SDL_DestroyTexture(sharp_picture);
@@ -63,22 +71,20 @@ PresentChoice present_choice() {
 
 bool open_gpu_canvas(SDL_Window *window, bool forced) {
     close_gpu_canvas();
-    // Frames keep their own pace: the renderer waits for no retrace.
-    renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    // Frames keep their own pace: the renderer waits for no retrace. Forced, it may be SDL's
+    // software renderer where there is no other (SDL still tries the accelerated ones first).
+    const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (forced ? 0 : SDL_RENDERER_ACCELERATED);
+    renderer = SDL_CreateRenderer(window, -1, flags);
     if (!renderer)
         return false;
     if (!forced && draws_in_software()) {
         close_gpu_canvas();
         return false;
     }
-    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                screen_width, screen_height);
-    if (!picture) {
+    if (!make_picture_texture()) {
         close_gpu_canvas();
         return false;
     }
-    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
     return true;
 }
 
@@ -93,6 +99,8 @@ bool plan_gpu_canvas(PictureArea *planned) {
     int width = 0;
     int height = 0;
     if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
+        return false;
+    if (!picture && !make_picture_texture())
         return false;
     area = fit_picture(width, height);
     const int scale = sharp_prescale(area);
@@ -111,6 +119,10 @@ bool plan_gpu_canvas(PictureArea *planned) {
     }
     *planned = area;
     return true;
+}
+
+void forget_gpu_textures() {
+    release_textures();
 }
 
 void update_gpu_picture(const SDL_Surface *from, const std::vector<SDL_Rect> &rects) {

@@ -30,8 +30,13 @@ bool desktop_may_have_gpu();
 bool open_gpu_canvas(SDL_Window *window, bool forced);
 void close_gpu_canvas();
 
-// Plans the picture for the window's present size; false when the textures cannot be made.
+// Plans the picture for the window's present size, making the textures it lacks; false when
+// they cannot be made.
 bool plan_gpu_canvas(PictureArea *area);
+
+// The renderer lost its textures (a Direct3D device reset, a driver restart): they are made
+// anew by the next plan, which the whole picture must then follow.
+void forget_gpu_textures();
 
 // Puts these rectangles of a 640x480 picture, in window pixels (SDL_PIXELFORMAT_RGB888: the
 // colours are turned from the game's as for the window surface, so that both ways show the

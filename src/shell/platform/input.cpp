@@ -282,6 +282,12 @@ void pump_events() {
                 break;
             }
             break;
+        case SDL_RENDER_TARGETS_RESET:
+            renderer_reset(false);
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            renderer_reset(true);
+            break;
         default:
             break;
         }

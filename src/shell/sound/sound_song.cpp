@@ -140,6 +140,9 @@ openmpt_module *open_module(const std::vector<unsigned char> &bytes, int *error)
     openmpt_module_ctl_set_text(module, "play.at_end", "stop");
     // No dither noise: the same song renders to the same frames every time.
     openmpt_module_ctl_set_integer(module, "dither", 0);
+    // Linear interpolation between the song's sample points: the library's default eight-tap
+    // filter costs the audio thread about 1.7 times as much, and the song plays all game long.
+    openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     return module;
 }
 
