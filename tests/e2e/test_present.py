@@ -67,6 +67,15 @@ class BothWays(unittest.TestCase):
             self.assertEqual(session.wait_exit(timeout=20), 0)
 
 
+def title_on_x(screen):
+    """The menu's title as the CPU way shows it on X, the picture the others must match."""
+    with session_on("cpu", screen) as session:
+        session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+        shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
+                                       timeout=10)
+        return list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+
+
 class NativeWayland(unittest.TestCase):
     def test_a_whole_session_on_weston_shows_what_x_shows(self):
         screen = (1280, 960)
@@ -103,12 +112,30 @@ class NativeWayland(unittest.TestCase):
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
-        with session_on("cpu", screen) as session:
+        titles["x"] = title_on_x(screen)
+        differing = sum(1 for a, b in zip(titles["x"], titles["wayland"]) if a != b)
+        self.assertEqual(differing, 0, "pixels of the title that differ")
+
+    def test_the_gpu_way_plays_on_weston_too(self):
+        screen = (1280, 960)
+        with Session("wayland-gpu", screen=screen, server="weston") as session:
+            session.start(extra_env={"ZODI_PRESENT": "gpu"}, **QUIET_AUDIO)
+            session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
+                                    timeout=20)
+            session.key("space")
             session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
             shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                           timeout=10)
-            titles["x"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
-        differing = sum(1 for a, b in zip(titles["x"], titles["wayland"]) if a != b)
+                                           timeout=20)
+            title = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+            session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
+            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=10)
+            session.key("space")
+            session.wait_for_screen("menu-after-game", lambda s: screens.is_menu(s.picture()),
+                                    timeout=20)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+            self.assertEqual(error_lines(session), [])
+        differing = sum(1 for a, b in zip(title_on_x(screen), title) if a != b)
         self.assertEqual(differing, 0, "pixels of the title that differ")
 
 
