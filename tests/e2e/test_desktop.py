@@ -265,6 +265,55 @@ class ScreenChanges(unittest.TestCase):
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
 
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("Xorg"), "Xorg needs root here")
+    def test_the_picture_follows_its_window_to_a_monitor_of_another_size(self):
+        # One wide screen shown as two monitors side by side: 1920x1080, and 1280x1024 right of
+        # it; the window manager fits a full-screen window to the monitor it is on.
+        with Session("xorg-monitors", screen=(1920, 1080), server="Xorg",
+                     window_manager=True) as session:
+            to_game(session, **QUIET_AUDIO)
+            window = game_window(session)
+            for command in [
+                    ["--newmode", "3200x1080", "291.75", "3200", "3432", "3776", "4352", "1080",
+                     "1083", "1093", "1120", "-hsync", "+vsync"],
+                    ["--addmode", "DUMMY0", "3200x1080"],
+                    ["--output", "DUMMY0", "--mode", "3200x1080"],
+                    ["--setmonitor", "left", "1920/508x1080/286+0+0", "DUMMY0"],
+                    ["--setmonitor", "right", "1280/338x1024/270+1920+0", "none"]]:
+                subprocess.run(["xrandr"] + command, env=session.env, check=True,
+                               stdout=subprocess.DEVNULL)
+            session.screen_size = (3200, 1080)
+            session.xdotool("windowmove", window, "2000", "0")
+            deadline = time.time() + 5
+            while session.window_geometry(window) != (1920, 0, 1280, 1024) and \
+                    time.time() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(session.window_geometry(window), (1920, 0, 1280, 1024))
+            right = (1920, 0, 1280, 1024)
+            _, y0, _, fitted_height = fit_picture(1280, 1024)
+            bars = [(1920, 0, 3200, y0), (1920, y0 + fitted_height, 3200, 1024)]
+
+            def refitted(shot):
+                return screens.is_game(shot.picture(right)) and all(
+                    shot.count(*box, lambda p: max(p) > 8) == 0 for box in bars)
+            session.wait_for_screen("game-on-the-right", refitted, timeout=5)
+            session.key("space")
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS, window=right))
+            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture(right)),
+                                    timeout=20)
+            # The pointer maps into the moved picture: a caption is chosen where it shows.
+            session.click(*session.on_screen(*screens.CAPTION_POINTS[2], window=right), hold=0.1)
+            session.wait_for_screen(
+                "credits", lambda s: not screens.is_menu(s.picture(right)) and
+                len(screens.credits_text_rows(s.picture(right))) > 10, timeout=20)
+            session.key("space")
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS, window=right))
+            session.wait_for_screen("menu-again", lambda s: screens.is_menu(s.picture(right)),
+                                    timeout=20)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+            self.assertEqual(error_lines(session), [])
+
 
 class X11:
     """Just enough of libX11 to grab as another program would."""

@@ -76,11 +76,14 @@ class Image:
         """For each row, how many pixels of [x0, x1) match."""
         return [sum(1 for x in range(x0, x1) if predicate(self.pixel(x, y))) for y in range(y0, y1)]
 
-    def picture(self):
-        """The game's 640x480 picture as it lies scaled on this screen: each pixel read at the
-        centre of the block that shows it."""
-        x0, y0, width, height = fit_picture(self.width, self.height)
-        if (x0, y0, width, height) == (0, 0, 640, 480):
+    def picture(self, window=None):
+        """The game's 640x480 picture as it lies scaled on this screen, or in the window at
+        (x, y, width, height) on it: each pixel read at the centre of the block that shows it."""
+        left, top, window_width, window_height = window or (0, 0, self.width, self.height)
+        x0, y0, width, height = fit_picture(window_width, window_height)
+        x0 += left
+        y0 += top
+        if (x0, y0, width, height) == (0, 0, 640, 480) and self.width == 640:
             return self
         rgb = bytearray(640 * 480 * 3)
         columns = [(x0 + (2 * x + 1) * width // 1280) * 3 for x in range(640)]
@@ -385,10 +388,13 @@ class Session:
     def move(self, x, y):
         self.xdotool("mousemove", x, y)
 
-    def on_screen(self, x, y):
-        """The screen point that shows the picture's point (x, y)."""
-        x0, y0, width, height = fit_picture(*self.screen_size)
-        return x0 + (2 * x + 1) * width // 1280, y0 + (2 * y + 1) * height // 960
+    def on_screen(self, x, y, window=None):
+        """The screen point that shows the picture's point (x, y), on the whole screen or in the
+        window at (x, y, width, height)."""
+        left, top, window_width, window_height = window or ((0, 0) + tuple(self.screen_size))
+        x0, y0, width, height = fit_picture(window_width, window_height)
+        return (left + x0 + (2 * x + 1) * width // 1280,
+                top + y0 + (2 * y + 1) * height // 960)
 
     def button_down(self, button=1):
         self.xdotool("mousedown", button)
