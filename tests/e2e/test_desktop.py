@@ -233,8 +233,15 @@ class ModeNeverSwitched(unittest.TestCase):
 class ScreenChanges(unittest.TestCase):
     @unittest.skipUnless(os.geteuid() == 0 and shutil.which("Xorg"), "Xorg needs root here")
     def test_the_picture_follows_a_new_resolution_mid_game_whole_and_at_four_by_three(self):
-        with Session("xorg-resolution", screen=(1920, 1080), server="Xorg",
-                     window_manager=True) as session:
+        # With a window manager, it fits the full-screen window to the screen; without one, the
+        # game does.
+        for managed in (True, False):
+            with self.subTest(window_manager=managed):
+                self.follow_new_resolutions(managed)
+
+    def follow_new_resolutions(self, managed):
+        with Session("xorg-resolution-" + ("managed" if managed else "unmanaged"),
+                     screen=(1920, 1080), server="Xorg", window_manager=managed) as session:
             to_game(session, **QUIET_AUDIO)
             window = game_window(session)
             for width, height in [(1280, 1024), (1920, 1080)]:

@@ -282,6 +282,9 @@ void pump_events() {
                 break;
             }
             break;
+        case SDL_SYSWMEVENT:
+            take_system_event(event);
+            break;
         case SDL_RENDER_TARGETS_RESET:
             renderer_reset(false);
             break;

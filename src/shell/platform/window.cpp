@@ -215,6 +215,7 @@ bool open_display(DisplayRequest request) {
             close_window();
             return false;
         }
+        watch_screen_size(window);
         SDL_ShowWindow(window);
     }
     if (!window || !open_canvas(window, gpu_allowed)) {
@@ -235,6 +236,11 @@ void take_down_message() {
         end_children();
         std::this_thread::sleep_for(between_tries);
     }
+}
+
+void take_system_event(const SDL_Event &event) {
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg)
+        follow_screen_size(window, *event.syswm.msg);
 }
 
 bool desktop_events_pending() {

@@ -27,6 +27,10 @@ void take_down_message();
 // The game's window; null without one. By the canvas, and by tests, which resize it.
 SDL_Window *game_window();
 
+// The windowing system's own events, which SDL passes on as SDL_SYSWMEVENT: a full-screen
+// window follows a change of the screen's size where no window manager does. By the input.
+void take_system_event(const SDL_Event &event);
+
 // Whether the desktop may have sent events that SDL has not read yet (true when it cannot
 // tell). By the input.
 bool desktop_events_pending();

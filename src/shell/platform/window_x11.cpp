@@ -37,6 +37,46 @@ bool mark_fullscreen_before_mapping(SDL_Window *window) {
     return true;
 }
 
+bool watch_screen_size(SDL_Window *window) {
+    Display *display = x_display_of(window);
+    if (!display)
+        return false;
+    // SDL's own interest in the root window is kept.
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, root, &attributes))
+        return false;
+    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    return true;
+}
+
+void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display || message.subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent &event = message.msg.x11.event;
+    const Window root = DefaultRootWindow(display);
+    if (event.type != ConfigureNotify || event.xconfigure.window != root)
+        return;
+    // A window manager names itself on the root window; it fits the window itself.
+    const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytes_after = 0;
+    unsigned char *value = nullptr;
+    const bool managed =
+        XGetWindowProperty(display, root, manager_check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &bytes_after, &value) == Success &&
+        items == 1;
+    if (value)
+        XFree(value);
+    if (!managed)
+        XMoveResizeWindow(display, x_window, 0, 0, event.xconfigure.width, event.xconfigure.height);
+}
+
 bool x_events_pending(SDL_Window *window) {
     Display *display = x_display_of(window);
     if (!display)

@@ -3,12 +3,22 @@
 // What the window needs from X itself, where SDL's own way is slower. Within the window code.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 // Marks a window that is not yet shown as full screen for the window manager, which makes it so
 // when the window is mapped. SDL's full-screen request waits up to 100 ms for the window to
 // change, and a window made at the desktop's size never does. False when the window is not on
 // X (the caller then asks SDL).
 bool mark_fullscreen_before_mapping(SDL_Window *window);
+
+// Has the windowing system's own events passed on as SDL_SYSWMEVENT, so that a full-screen
+// window can follow a change of the screen's size with follow_screen_size. False when the window
+// is not on X.
+bool watch_screen_size(SDL_Window *window);
+// Where no window manager fits full-screen windows to the screen, fits the window to the
+// screen's new size, taken from such an event (other events are left alone). SDL then reports
+// the window's new size as for any resize.
+void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message);
 
 // Whether SDL's connection to the window's X server may hold events: some already read but not
 // taken, or some waiting on the connection. True where the window is not on X.
