@@ -239,20 +239,16 @@ bool render_one_second(openmpt_module *module, std::vector<int16_t> *out) {
     return true;
 }
 
-// libopenmpt by itself, set up as open_module sets up our songs: the least that a second of the
-// song can cost.
+// libopenmpt by itself, set up by open_module as our songs are (the same interpolation above
+// all): the least that a second of the song can cost.
 void song_libopenmpt(benchmark::State &state) {
     const std::vector<unsigned char> bytes = read_song();
-    openmpt_module *module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr,
-                                                                nullptr, openmpt_error_func_ignore,
-                                                                nullptr, nullptr, nullptr, nullptr);
+    int error = 0;
+    openmpt_module *module = open_module(bytes, &error);
     if (!module) {
         state.SkipWithError("cannot load the song: build the data target");
         return;
     }
-    openmpt_module_set_repeat_count(module, 0);
-    openmpt_module_ctl_set_text(module, "play.at_end", "stop");
-    openmpt_module_ctl_set_integer(module, "dither", 0);
     std::vector<int16_t> out(2 * device_buffer_frames);
     const int seconds = whole_seconds(module);
     for (auto _ : state) {
