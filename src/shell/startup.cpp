@@ -6,12 +6,11 @@
 #include "shell/platform/clock.h"
 #include "shell/platform/input.h"
 #include "shell/platform/pages.h"
+#include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
-
-#include <sys/prctl.h>
 
 #include <array>
 #include <cerrno>
@@ -117,9 +116,7 @@ void startup() {
 
     start_input();
     start_tick_clock();
-    // Frames wake this thread on their slot: the kernel would otherwise let a wake-up be up to
-    // 50 us late, to group it with others.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    wake_on_time();
 
     if (!FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS))
         fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));

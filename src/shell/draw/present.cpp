@@ -3,13 +3,11 @@
 #include "shell/draw/layers.h"
 #include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
+#include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 
 #include <SDL.h>
 
-#include <time.h>
-
-#include <cerrno>
 #include <utility>
 
 namespace {
@@ -21,15 +19,7 @@ std::function<void()> present_watcher;
 
 void wait_for_frame_slot() {
     frame_slot = next_frame_slot(frame_slot, Clock::now());
-    // Until that moment on the steady clock itself, not for a span worked out before sleeping.
-    const auto since_epoch = frame_slot.time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
-    timespec until{};
-    until.tv_sec = seconds.count();
-    until.tv_nsec =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count();
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    }
+    sleep_until(frame_slot);
 }
 
 void presented() {

@@ -9,9 +9,10 @@
 // startup, in place of the library's keyboard.
 void start_input();
 
-// Takes SIGTERM, SIGINT and SIGHUP as a request to close, from now on and in every thread
-// started after it; one that comes while a message is up takes the message down. By startup,
-// first of all.
+// Takes the system's requests to close from outside the window as the window's close, from now
+// on: on Linux SIGTERM, SIGINT and SIGHUP, in every thread started after it; on Windows the
+// console's Ctrl+C, Ctrl+Break and close. One that comes while a message is up takes the
+// message down. By startup, first of all (close_requests_linux.cpp, close_requests_windows.cpp).
 void start_close_signals();
 
 // Takes the desktop's events: keys, mouse, window changes and close requests; a window that

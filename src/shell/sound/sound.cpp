@@ -36,10 +36,10 @@ constexpr size_t max_sample_file_size = size_t{16} << 20;
 constexpr size_t max_song_file_size = size_t{64} << 20;
 
 // What the mixer touches, guarded by mix_lock. The audio thread holds the lock for one whole
-// device buffer; the main thread only for a change of state. Nothing here has a destructor,
-// so the process can end while the device still plays: the exit hook closes it first.
-std::mutex mix_lock;
-static_assert(std::is_trivially_destructible_v<std::mutex>);
+// device buffer; the main thread only for a change of state. Nothing here is destroyed at exit
+// (the lock is made once and kept: a mutex may have a destructor, as on Windows), so the process
+// can end while the device still plays: the exit hook closes it first.
+std::mutex &mix_lock = *new std::mutex;
 std::array<Voice, max_channels> voices;
 int channel_count = 0; // the software channels in use; 0 until the library starts
 int sfx_volume = max_volume;

@@ -1,0 +1,13 @@
+#pragma once
+
+// Waking on time for the frames' schedule: per platform (sleep_linux.cpp, sleep_windows.cpp).
+// Within the shell.
+
+#include <chrono>
+
+// Asks the system to wake this process's sleeps on time rather than grouped with others'. By
+// startup, once.
+void wake_on_time();
+
+// Sleeps until that moment on the steady clock. By the present, for each frame's slot.
+void sleep_until(std::chrono::steady_clock::time_point moment);
