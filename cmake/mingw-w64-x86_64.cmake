@@ -11,7 +11,7 @@ set(CMAKE_RC_COMPILER ${ZODI_MINGW_TRIPLET}-windres)
 
 # Headers and libraries come from the cross toolchain and from the prefixes given in
 # CMAKE_PREFIX_PATH (CMAKE_FIND_ROOT_PATH too), never from the build machine's /usr.
-set(CMAKE_FIND_ROOT_PATH /usr/${ZODI_MINGW_TRIPLET})
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${ZODI_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
