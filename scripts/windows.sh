@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds for Windows on Debian 12: so far the libraries the game needs. Installs what is
-# missing (through sudo when not root): mingw-w64 with POSIX threads, wine, NSIS, ccache. The
-# four libraries are built from the upstream tarballs of Debian's own source packages, with our
-# patches (scripts/windows/patches/LIBRARY/), once: each lies in a cache outside the clone
+# Cross-builds the Windows release on Debian 12: build-win/zodi-vod-odido-VERSION-windows-x64.zip
+# and build-win/zodi-vod-odido-VERSION-setup.exe. Installs what is missing (through sudo when not
+# root): mingw-w64 with POSIX threads, wine, NSIS, ccache. The four libraries the game needs are
+# built from the upstream tarballs of Debian's own source packages, with our patches
+# (scripts/windows/patches/LIBRARY/), once: each lies in a cache outside the clone
 # (ZODI_WINDOWS_CACHE, or zodi-windows/ under XDG_CACHE_HOME or ~/.cache), in a folder named by
-# its version and a hash of its tarball, patches and build steps, and a later run reuses it.
-# The first run takes about 25 minutes for them on two cores; later runs build none of them.
+# its version and a hash of its tarball, patches and build steps, and a later run only reuses it.
+# The first run takes about 25 minutes for them on two cores; later runs build the game alone.
+# The data files come from the Linux build in build/ (built when missing, as ./test does).
+# The last lines printed are the paths of the zip and the installer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-win
@@ -158,14 +161,144 @@ build_library() {
             patch -d "$work" -p1 --quiet <"$patch"
         done
     fi
-    # At a lower priority, so that the machine stays usable meanwhile.
-    (cd "$work" && renice -n 10 -p "$BASHPID" >/dev/null && "build_$name" "$prefix")
+    # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
+    # where a failing step stops the build (set -e does not act inside an if's condition). What
+    # it prints goes to a log, shown when it fails.
+    export host jobs toolchain
+    export -f "build_$name"
+    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
+        "$prefix" >"$cache/work/$name.log" 2>&1; then
+        tail -n 40 "$cache/work/$name.log"
+        echo "== $name: the build failed; its log is $cache/work/$name.log" >&2
+        return 1
+    fi
     touch "$prefix/.complete"
-    rm -rf "$work"
+    rm -rf "$work" "$cache/work/$name.log"
     echo "== $name: built in $((SECONDS - started)) s"
 }
 
+# The DLLs that a program or DLL imports, by name.
+imported_dlls() {
+    x86_64-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'
+}
+
+# stage_dlls PROGRAM FOLDER SEARCH...: copies into FOLDER every DLL that PROGRAM needs, directly
+# or through another, found in the SEARCH folders; those found nowhere are Windows' own.
+stage_dlls() {
+    local program=$1 folder=$2
+    shift 2
+    local pending=("$program") seen=" " file dll dir
+    while [ ${#pending[@]} -gt 0 ]; do
+        file=${pending[0]}
+        pending=("${pending[@]:1}")
+        for dll in $(imported_dlls "$file"); do
+            case "$seen" in *" ${dll,,} "*) continue ;; esac
+            seen+="${dll,,} "
+            for dir in "$@"; do
+                if [ -f "$dir/$dll" ]; then
+                    # Without their debugging information, most of their size.
+                    x86_64-w64-mingw32-strip --strip-unneeded -o "$folder/$dll" "$dir/$dll"
+                    pending+=("$dir/$dll")
+                    break
+                fi
+            done
+        done
+    done
+}
+
+# license_from LIBRARY PATH: a file of the library's tarball, by its path inside.
+license_from() {
+    local tarball
+    tarball=$(fetch "$1")
+    tar -xOf "$tarball" --wildcards "*/$2"
+}
+
+# nsis_lists STAGE FILES UNFILES: NSIS commands that install every file of the release folder,
+# and those that remove exactly those files and then their folders, deepest first.
+nsis_lists() {
+    local stage=$1 files=$2 unfiles=$3 dir file
+    : >"$files"
+    : >"$unfiles"
+    # Folders as paths under the stage, "" for the stage itself.
+    while IFS= read -r dir; do
+        echo "SetOutPath \"\$INSTDIR${dir//\//\\}\"" >>"$files"
+        while IFS= read -r file; do
+            echo "File \"$stage$dir/$file\"" >>"$files"
+            echo "Delete \"\$INSTDIR${dir//\//\\}\\$file\"" >>"$unfiles"
+        done < <(find "$stage$dir" -maxdepth 1 -type f -printf '%f\n' | sort)
+    done < <(find "$stage" -type d -printf '/%P\n' | sed 's#^/$##' | sort)
+    while IFS= read -r dir; do
+        echo "RMDir \"\$INSTDIR${dir//\//\\}\"" >>"$unfiles"
+    done < <(find "$stage" -mindepth 1 -type d -printf '/%P\n' | sort -r)
+}
+
 install_packages
+started=$SECONDS
 for name in "${libraries[@]}"; do
     build_library "$name"
 done
+prefixes=()
+for name in "${libraries[@]}"; do
+    prefixes+=("$(library_prefix "$name")")
+done
+
+# The data files and the icons from the Linux build.
+source "$root/scripts/setup.sh"
+zodi_install_packages
+echo "== Linux build: data files and icons"
+zodi_build "$ZODI_BUILD" --target data icon >/dev/null
+
+echo "== Cross-building the game into $out/build"
+pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
+prefix_list=$(IFS=';' && echo "${prefixes[*]}")
+# Only the libraries built here: none of the build machine's own .pc files.
+PKG_CONFIG_LIBDIR=${pkg_config_path%:} cmake -S "$root" -B "$out/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$prefix_list" -DCMAKE_FIND_ROOT_PATH="$prefix_list" \
+    -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF -DZODI_ICON_DIR="$ZODI_BUILD/assets/icon" \
+    >/dev/null
+nice -n 10 cmake --build "$out/build" -j "$jobs"
+version=$(cat "$out/build/packaging/version")
+
+echo "== Packing version $version"
+release=zodi-vod-odido-$version
+stage=$out/$release
+rm -rf "$stage"
+mkdir -p "$stage/licences"
+cp "$out/build/zodi-vod-odido.exe" "$stage/"
+x86_64-w64-mingw32-strip "$stage/zodi-vod-odido.exe"
+dll_folders=()
+for prefix in "${prefixes[@]}"; do
+    dll_folders+=("$prefix/bin")
+done
+dll_folders+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")"
+    "/usr/$host/lib")
+stage_dlls "$stage/zodi-vod-odido.exe" "$stage" "${dll_folders[@]}"
+# The data folder holds the data files alone.
+cp "$ZODI_BUILD/data/"* "$stage/"
+sed 's/$/\r/' "$root/packaging/windows/README.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$root/debian/copyright" >"$stage/licences/zodi-vod-odido.txt"
+license_from sdl2 LICENSE.txt >"$stage/licences/SDL2.txt"
+license_from allegro docs/txt/license.txt >"$stage/licences/allegro.txt"
+license_from mpg123 COPYING >"$stage/licences/mpg123.txt"
+license_from openmpt LICENSE >"$stage/licences/libopenmpt.txt"
+cp "/usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright" \
+    "$stage/licences/gcc-runtime.txt"
+cp "/usr/share/doc/mingw-w64-x86-64-dev/copyright" "$stage/licences/mingw-w64.txt"
+
+zip=$out/$release-windows-x64.zip
+rm -f "$zip"
+(cd "$out" && zip -q -r -X "$zip" "$release")
+
+installer=$out/$release-setup.exe
+nsis_lists "$stage" "$out/build/packaging/install-files.nsh" \
+    "$out/build/packaging/uninstall-files.nsh"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
+    -DFILES="$out/build/packaging/install-files.nsh" \
+    -DUNFILES="$out/build/packaging/uninstall-files.nsh" \
+    -DICON="$out/build/packaging/zodi-vod-odido.ico" -DOUTFILE="$installer" \
+    "$root/packaging/windows/installer.nsi"
+echo "== Built in $((SECONDS - started)) s"
+
+echo "$zip"
+echo "$installer"
