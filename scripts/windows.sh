@@ -5,11 +5,25 @@
 # built from the upstream tarballs of Debian's own source packages, with our patches
 # (scripts/windows/patches/LIBRARY/), once: each lies in a cache outside the clone
 # (ZODI_WINDOWS_CACHE, or zodi-windows/ under XDG_CACHE_HOME or ~/.cache), in a folder named by
-# its version and a hash of its tarball, patches and build steps, and a later run only reuses it.
-# The first run takes about 25 minutes for them on two cores; later runs build the game alone.
-# The data files come from the Linux build in build/ (built when missing, as ./test does).
+# its version and a hash of its tarball, patches and build steps, and a later run reuses it.
+# The first run takes 15 to 25 minutes for them on two cores; later runs build the game alone.
+# The data files and the icon come from the Linux build in build/ (brought up to date first).
 # The last lines printed are the paths of the zip and the installer.
+#
+# With --test it then runs the end-to-end tests that make sense for the Windows build under wine
+# (the screens of test_frontend and test_game, and test_windows: the close button, a message
+# box, sound through Windows' audio, the installer), each on its own Xvfb, in a wine prefix of
+# the cache (made once, some 10 s); the installer's test makes a fresh prefix of its own.
 set -euo pipefail
+run_tests=false
+case "${1:-}" in
+--test) run_tests=true ;;
+"") ;;
+*)
+    echo "usage: $0 [--test]" >&2
+    exit 2
+    ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-win
 cache=${ZODI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-windows}
@@ -300,5 +314,21 @@ makensis -V2 -DVERSION="$version" -DSTAGE="$stage" \
     "$root/packaging/windows/installer.nsi"
 echo "== Built in $((SECONDS - started)) s"
 
+if $run_tests; then
+    zodi_install_packages --tests
+    prefix=$cache/wine-prefix
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+    if [ ! -f "$prefix/system.reg" ]; then
+        echo "== Making the wine prefix $prefix"
+        env -u DISPLAY WINEPREFIX="$prefix" wineboot --init
+        WINEPREFIX="$prefix" wineserver -w
+    fi
+    echo "== End-to-end tests under wine"
+    (cd "$root/tests/e2e" &&
+        ZODI_BIN="$root/scripts/windows/wine-game" ZODI_WINDOWS_EXE="$stage/zodi-vod-odido.exe" \
+            ZODI_DATA_DIR="$ZODI_BUILD/data" ZODI_SHOTS_DIR="$out/e2e-shots" \
+            ZODI_WINDOWS_SETUP="$installer" WINEPREFIX="$prefix" PYTHONDONTWRITEBYTECODE=1 \
+            python3 -m unittest -v test_frontend test_game test_windows)
+fi
 echo "$zip"
 echo "$installer"

@@ -1,0 +1,144 @@
+"""The Windows build under wine, beside the screens that test_frontend and test_game drive
+(scripts/windows.sh --test runs them all with ZODI_BIN set to scripts/windows/wine-game): the
+window closed by its close button, a message box closed by the player, sound through Windows'
+audio to a sound server, and the installer in a fresh wine prefix from install to uninstall.
+Not part of ./test: it needs the cross build."""
+
+import glob
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+import screens
+from test_desktop import to_menu
+from test_game import start_game
+from test_sound_server import RecordedServer, rms
+from zodi_e2e import Session
+
+AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
+SETUP = os.environ.get("ZODI_WINDOWS_SETUP", "")
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
+# wine's own helpers that set up a prefix; the file browser and menu builder stay off, so that
+# nothing lands on the build machine's desktop.
+WINE_QUIET = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe="}
+
+
+def game_window(session):
+    """The game's window, by its title: wine names the X window after it."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^zodi$"],
+                           env=session.env, stdout=subprocess.PIPE).stdout.split()
+    return found[0].decode() if found else None
+
+
+class Window(unittest.TestCase):
+    def test_the_close_button_ends_the_game_with_status_0(self):
+        with Session("windows-close", screen=(1024, 768), window_manager=True) as session:
+            to_menu(session, audio_driver="dummy")
+            window = game_window(session)
+            self.assertIsNotNone(window)
+            session.xdotool("windowactivate", "--sync", window)
+            subprocess.run(["wmctrl", "-i", "-c", window], env=session.env, check=True)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+
+    def test_a_missing_data_file_is_named_in_a_box_and_the_game_then_ends_with_status_1(self):
+        for how in ("Return", "click"):
+            with self.subTest(how), Session("windows-box-" + how) as session, \
+                    tempfile.TemporaryDirectory() as empty:
+                session.start(folder=empty, audio_driver="dummy")
+                # Printed on standard error too, in text mode: a Windows line end.
+                self.assertEqual(session.message_box(close=False).rstrip("\r"),
+                                 'Cannot load "uhuhuhu.mp2".')
+                session.close_message_box(session.message_box_window(), how=how)
+                self.assertEqual(session.wait_exit(timeout=20), 1)
+
+
+class Sound(unittest.TestCase):
+    def test_a_game_is_heard_through_windows_audio_on_a_sound_server(self):
+        with Session("windows-sound") as session:
+            server = RecordedServer(session.work)
+            try:
+                server.start()
+                heard = server.record()
+                # SDL's WASAPI output, which wine plays through PulseAudio.
+                start_game(session, audio_driver="wasapi",
+                           extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
+                time.sleep(3)
+                self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard through the server")
+                session.key("Escape")
+                session.move(*screens.OUTSIDE_CAPTIONS)
+                session.wait_for_screen("menu", screens.is_menu, timeout=15)
+                session.key("Escape", hold=0.3)
+                self.assertEqual(session.wait_exit(timeout=20), 0)
+            finally:
+                server.stop()
+
+
+class Installer(unittest.TestCase):
+    def wine(self, prefix, *command, check=True):
+        env = dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET)
+        env.pop("DISPLAY", None)
+        result = subprocess.run(["wine"] + list(command), env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, check=check)
+        # The installer and the uninstaller hand over to processes of their own: done when
+        # the prefix's last process is.
+        subprocess.run(["wineserver", "-w"], env=env, check=True)
+        return result
+
+    def files(self, prefix):
+        """Every file of the prefix's drive C but the temporary ones."""
+        drive = os.path.join(prefix, "drive_c")
+        found = set()
+        for folder, _, names in os.walk(drive):
+            relative = os.path.relpath(folder, drive)
+            if not re.search(r"(^|/)(Temp|temp)(/|$)", relative):
+                found.update(os.path.join(relative, name) for name in names)
+        return found
+
+    @unittest.skipUnless(SETUP, "ZODI_WINDOWS_SETUP names no installer")
+    def test_silent_install_start_from_the_shortcut_and_silent_uninstall(self):
+        with Session("windows-installer", screen=(800, 600)) as session:
+            prefix = os.path.join(session.work, "prefix")
+            self.wine(prefix, "wineboot", "--init")
+            before = self.files(prefix)
+
+            self.wine(prefix, SETUP, "/S")
+            shortcuts = glob.glob(os.path.join(glob.escape(prefix), "drive_c", "**",
+                                               "Zodi Vod Odido.lnk"), recursive=True)
+            self.assertEqual(len(shortcuts), 1, "one Start-menu shortcut")
+            with open(shortcuts[0], "rb") as f:
+                target = re.search(rb"[A-Z]:\\[^\0]*?\.exe", f.read(), re.IGNORECASE)
+            self.assertIsNotNone(target, "the shortcut names a program")
+            target = target.group().decode()
+            entry = self.wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode()
+            for value in ("DisplayName", "DisplayVersion", "Publisher", "EstimatedSize",
+                          "UninstallString", "QuietUninstallString"):
+                self.assertIn(value, entry)
+
+            # The game from the shortcut's target, in its folder as the shortcut starts it.
+            folder = subprocess.run(["winepath", "-u", target.rsplit("\\", 1)[0]],
+                                    env=dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET),
+                                    stdout=subprocess.PIPE, check=True).stdout.decode().strip()
+            session.start(folder=folder, audio_driver="dummy",
+                          extra_env={"WINEPREFIX": prefix, "ZODI_WINDOWS_EXE": target})
+            session.wait_for_screen("installed-intro", lambda s: not screens.is_black(s),
+                                    timeout=30)
+            session.key("space")
+            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+            session.wait_for_screen("installed-menu", lambda s: screens.is_menu(s.picture()),
+                                    timeout=20)
+            session.key("Escape", hold=0.3)
+            self.assertEqual(session.wait_exit(timeout=20), 0)
+
+            uninstaller = target.rsplit("\\", 1)[0] + "\\uninstall.exe"
+            self.wine(prefix, uninstaller, "/S")
+            self.assertEqual(self.files(prefix) - before, set(), "files left behind")
+            self.assertFalse(os.path.exists(folder), "the game's folder is left")
+            self.assertNotEqual(self.wine(prefix, "reg", "query", UNINSTALL_KEY,
+                                          check=False).returncode, 0, "the entry is left")
+
+
+if __name__ == "__main__":
+    unittest.main()
