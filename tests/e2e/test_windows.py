@@ -1,8 +1,8 @@
 """The Windows build under wine, beside the screens that test_frontend and test_game drive
 (scripts/windows.sh --test runs them all with ZODI_BIN set to scripts/windows/wine-game): the
-window closed by its close button, a message box closed by the player, sound through Windows'
-audio to a sound server, and the installer in a fresh wine prefix from install to uninstall.
-Not part of ./test: it needs the cross build."""
+window closed by its close button or Alt+F4, a message box closed by the player, sound through
+Windows' audio to a sound server, and the installer in a fresh wine prefix from install to
+uninstall. Not part of ./test: it needs the cross build."""
 
 import glob
 import os
@@ -34,14 +34,20 @@ def game_window(session):
 
 
 class Window(unittest.TestCase):
-    def test_the_close_button_ends_the_game_with_status_0(self):
-        with Session("windows-close", screen=(1024, 768), window_manager=True) as session:
-            to_menu(session, audio_driver="dummy")
-            window = game_window(session)
-            self.assertIsNotNone(window)
-            session.xdotool("windowactivate", "--sync", window)
-            subprocess.run(["wmctrl", "-i", "-c", window], env=session.env, check=True)
-            self.assertEqual(session.wait_exit(timeout=20), 0)
+    def test_the_close_button_and_alt_f4_end_the_game_with_status_0(self):
+        for how in ("close button", "alt+F4"):
+            with self.subTest(how), Session("windows-close-" + how.split()[0], screen=(1024, 768),
+                                            window_manager=True) as session:
+                to_menu(session, audio_driver="dummy")
+                window = game_window(session)
+                self.assertIsNotNone(window)
+                session.xdotool("windowactivate", "--sync", window)
+                if how == "alt+F4":
+                    session.xdotool("key", "alt+F4")
+                else:
+                    # What the window manager does for the close button.
+                    subprocess.run(["wmctrl", "-i", "-c", window], env=session.env, check=True)
+                self.assertEqual(session.wait_exit(timeout=20), 0)
 
     def test_a_missing_data_file_is_named_in_a_box_and_the_game_then_ends_with_status_1(self):
         for how in ("Return", "click"):
