@@ -42,6 +42,12 @@ bool mark_fullscreen_before_mapping(SDL_Window *) {
     return false;
 }
 
+bool watch_screen_size(SDL_Window *) {
+    return false;
+}
+
+void follow_screen_size(SDL_Window *, const SDL_SysWMmsg &) {}
+
 bool x_events_pending(SDL_Window *) {
     return true;
 }

@@ -2,8 +2,10 @@
 
 // What the window needs from X itself, where SDL's own way is slower. Within the window code.
 
+// SDL_SysWMmsg is only named here (SDL's events declare it): SDL_syswm.h brings the windowing
+// system's own headers, and on Windows <windows.h>, whose BITMAP clashes with the game
+// library's in the window code.
 #include <SDL.h>
-#include <SDL_syswm.h>
 
 // Marks a window that is not yet shown as full screen for the window manager, which makes it so
 // when the window is mapped. SDL's full-screen request waits up to 100 ms for the window to
