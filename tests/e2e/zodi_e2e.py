@@ -288,6 +288,36 @@ class Session:
         return "the game ended with status %s; stdout %r; stderr %r" % (
             self.game.returncode, out[-2000:], err[-2000:])
 
+    def still_running(self):
+        """Where a running game stands, for a failure's message: what each of its threads waits
+        in, its windows as the X server has them, and what it printed so far."""
+        threads = []
+        task = "/proc/%d/task" % self.game.pid
+        for thread in sorted(os.listdir(task)):
+            try:
+                with open(os.path.join(task, thread, "comm")) as f:
+                    name = f.read().strip()
+                with open(os.path.join(task, thread, "wchan")) as f:
+                    waiting = f.read().strip()
+                threads.append("%s in %s" % (name, waiting or "-"))
+            except OSError:
+                continue
+        found = subprocess.run(["xdotool", "search", "--class", "zodi"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.split()
+        windows = []
+        for window in found:
+            info = subprocess.run(["xwininfo", "-id", window], env=self.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+            fields = [line.strip() for line in info.splitlines()
+                      if line.strip().startswith(("Absolute", "Width", "Height", "Map State"))]
+            windows.append("%s: %s" % (window.decode(), "; ".join(fields)))
+        try:
+            out, err = self.printed()
+        except (AttributeError, OSError):  # started by a benchmark, its output elsewhere
+            out = err = ""
+        return "the game still runs (threads: %s); its windows: %s; stdout %r; stderr %r" % (
+            ", ".join(threads), " | ".join(windows) or "none", out[-1000:], err[-1000:])
+
     def screenshot(self, label):
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, label))
@@ -314,7 +344,8 @@ class Session:
             if not self.running():
                 raise AssertionError("screen '%s' not seen: %s" % (label, self.ended()))
             time.sleep(interval)
-        raise AssertionError("screen '%s' not seen within %s s" % (label, timeout))
+        raise AssertionError("screen '%s' not seen within %s s: %s" % (
+            label, timeout, self.still_running() if self.game and self.running() else "no game"))
 
     def message_box(self, timeout=20, close=True):
         """Waits for the game's message box and returns its text, the last line the game
