@@ -33,27 +33,7 @@ jobs=$(nproc)
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
 
-# The libraries: Debian 12's versions, pinned with the address and SHA-256 of their upstream
-# tarball in Debian's archive (what `apt-get source --print-uris` gave), so that a build does not
-# depend on what the archive holds later.
-archive=http://deb.debian.org/debian/pool/main
-declare -A lib_version=(
-    [sdl2]=2.26.5 [allegro]=4.4.3.1 [mpg123]=1.31.2 [openmpt]=0.6.9
-)
-declare -A lib_uri=(
-    [sdl2]=$archive/libs/libsdl2/libsdl2_2.26.5%2bdfsg.orig.tar.gz
-    [allegro]=$archive/a/allegro4.4/allegro4.4_4.4.3.1.orig.tar.gz
-    [mpg123]=$archive/m/mpg123/mpg123_1.31.2.orig.tar.bz2
-    [openmpt]=$archive/libo/libopenmpt/libopenmpt_0.6.9.orig.tar.gz
-)
-declare -A lib_sha256=(
-    [sdl2]=b3f2c822151804125d08db94c65852f711c2e5df2145a59da120748dc32eb9c3
-    [allegro]=ec19dbc9a021244582b4819b3583ee594b50141f9fcf6944a4ed8069cbf8d4d4
-    [mpg123]=b17f22905e31f43b6b401dfdf6a71ed11bb7d056f68db449d70b9f9ae839c7de
-    [openmpt]=479e975abb7dc0fa9cad41bdd31f255d78d43e0726546208058d3c3fcf7b6e5a
-)
-# libopenmpt, the longest by far, first.
-libraries=(openmpt mpg123 sdl2 allegro)
+source "$root/scripts/tarballs.sh"
 
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
@@ -71,24 +51,6 @@ install_packages() {
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
         "${missing[@]}"
-}
-
-# fetch LIBRARY: the library's tarball in the cache's downloads/, its hash checked.
-fetch() {
-    local name=$1
-    local file=$cache/downloads/${lib_uri[$name]##*/}
-    file=${file//%2b/+}
-    if [ -f "$file" ] && echo "${lib_sha256[$name]}  $file" | sha256sum -c --status; then
-        echo "$file"
-        return
-    fi
-    mkdir -p "$cache/downloads"
-    rm -f "$file"
-    # apt's helper checks the hash as it downloads.
-    /usr/lib/apt/apt-helper download-file "${lib_uri[$name]}" "$file" \
-        "SHA256:${lib_sha256[$name]}" >&2
-    echo "${lib_sha256[$name]}  $file" | sha256sum -c --status
-    echo "$file"
 }
 
 # The build steps of each library, run in its unpacked source with the prefix to install into.
