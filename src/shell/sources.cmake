@@ -2,11 +2,27 @@
 # the same sources again with coverage. Each layer has a folder of its own: platform/ (window,
 # canvas, input, clock, messages), draw/ (tiles, the frame's record, the drawing calls and the
 # present), sound/ and data/ (the loaders).
-# Each platform's own parts are files of their own (NAME_linux.cpp, NAME_windows.cpp...), chosen
-# here: the portable code has no platform conditions. The sound drivers' messages are the
-# system's: ALSA's on Linux.
-if(WIN32)
-    set(zodi_sound_platform_sources ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_windows.cpp)
+# Each platform's own parts are files of their own (NAME_linux.cpp, NAME_windows.cpp,
+# NAME_web.cpp), chosen here: the portable code has no platform conditions. The sound drivers'
+# messages are the system's: ALSA's on Linux.
+if(EMSCRIPTEN)
+    # The browser: one thread, which the game's loops share with the page.
+    set(zodi_sound_platform_sources
+        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_web.cpp
+    )
+    set(zodi_shell_platform_sources
+        ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/pages_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/window_web.cpp
+    )
+elseif(WIN32)
+    set(zodi_sound_platform_sources
+        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_windows.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_native.cpp
+    )
     set(zodi_shell_platform_sources
         ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_windows.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_windows.cpp
@@ -15,7 +31,10 @@ if(WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/platform/window_windows.cpp
     )
 else()
-    set(zodi_sound_platform_sources ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_alsa.cpp)
+    set(zodi_sound_platform_sources
+        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_alsa.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_native.cpp
+    )
     set(zodi_shell_platform_sources
         ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_linux.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_linux.cpp

@@ -2,11 +2,11 @@
 
 #include "shell/globals.h"
 #include "shell/platform/input.h"
+#include "shell/platform/sleep.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -44,6 +44,6 @@ void wait_ms(int ms) {
         const auto now = Clock::now();
         if (quit_requested() || now >= end)
             return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, event_interval));
+        sleep_until(now + std::min<Clock::duration>(end - now, event_interval));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Waking on time for the frames' schedule: per platform (sleep_linux.cpp, sleep_windows.cpp).
-// Within the shell.
+// Waking on time for the frames' schedule: per platform (sleep_linux.cpp, sleep_windows.cpp,
+// sleep_web.cpp). Within the shell.
 
 #include <chrono>
 
@@ -9,5 +9,6 @@
 // startup, once.
 void wake_on_time();
 
-// Sleeps until that moment on the steady clock. By the present, for each frame's slot.
+// Sleeps until that moment on the steady clock. By the present, for each frame's slot, and by
+// wait_ms.
 void sleep_until(std::chrono::steady_clock::time_point moment);

@@ -1,5 +1,6 @@
 #include "shell/sound/sound.h"
 #include "shell/sound/driver_messages.h"
+#include "shell/sound/output_threads.h"
 #include "shell/sound/sound_internal.h"
 
 #include <SDL.h>
@@ -211,8 +212,10 @@ int FSOUND_Init(int rate, int channels, unsigned) {
     }
     start_channels(channels);
     SDL_PauseAudioDevice(device, 0);
-    keeper_stop.store(false);
-    keeper = new std::thread(keep_output);
+    if (output_threads_available()) {
+        keeper_stop.store(false);
+        keeper = new std::thread(keep_output);
+    }
     return 1;
 }
 

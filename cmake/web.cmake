@@ -1,0 +1,29 @@
+# The browser's program (scripts/web.sh builds it with emscripten): zodi-vod-odido.js and .wasm,
+# with the data files packed into zodi-vod-odido.data, which the .js loads into its file system
+# before main. The data files come from a Linux build (ZODI_WEB_DATA_DIR), as the generator does not
+# run under emscripten. The page around it is web/index.html.
+set(ZODI_WEB_DATA_DIR "" CACHE PATH "Folder of the data files that a Linux build made")
+if(NOT IS_DIRECTORY "${ZODI_WEB_DATA_DIR}")
+    message(FATAL_ERROR "ZODI_WEB_DATA_DIR (${ZODI_WEB_DATA_DIR}) is no folder: build the Linux "
+                        "tree first (its target data)")
+endif()
+
+file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
+     "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")
+set_target_properties(zodi PROPERTIES OUTPUT_NAME zodi-vod-odido SUFFIX .js)
+target_link_options(zodi PRIVATE
+    # Every screen keeps its own blocking loop: its waits give the browser its turn through
+    # emscripten_sleep, which needs the program's stack unwound and rewound.
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=65536
+    -sTOTAL_STACK=1048576
+    -sALLOW_MEMORY_GROWTH=1
+    # SDL's audio calls these from JavaScript; this emscripten does not keep them by itself.
+    # Their names begin with $, which a link command's quoting mangles: a response file holds
+    # them.
+    @${CMAKE_BINARY_DIR}/web-audio.rsp
+    # The data files at the root of the file system, the folder the game starts in.
+    "SHELL:--preload-file ${ZODI_WEB_DATA_DIR}@/")
+# Packed at link time: a changed data file links again.
+file(GLOB web_data_files ${ZODI_WEB_DATA_DIR}/*)
+set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files})

@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Builds the game for the browser with Debian 12's emscripten into build-web/: index.html, the
+# .js, the .wasm and the .data (the data files), for any static web server. Installs what is
+# missing (through sudo when not root): emscripten, Chromium and Python's websocket client (which
+# the tests drive it with). The four libraries the game needs are built with emscripten from the
+# upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
+# (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a folder named by its
+# version and a hash of its tarball and build steps, and a later run reuses it. The first run
+# takes some 15 minutes for them on two cores; later runs build the game alone. emscripten's own
+# "ports" would download their sources at build time: none is used.
+# The data files come from the Linux build in build/ (brought up to date first).
+# The last line printed is the path of the page.
+#
+# With --serve it then serves the page on http://127.0.0.1:8000/ (ZODI_WEB_PORT) for a player to
+# try, until Ctrl+C.
+set -euo pipefail
+serve=false
+case "${1:-}" in
+--serve) serve=true ;;
+"") ;;
+*)
+    echo "usage: $0 [--serve]" >&2
+    exit 2
+    ;;
+esac
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/build-web
+cache=${ZODI_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-web}
+host=wasm32-unknown-linux
+jobs=$(nproc)
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+source "$root/scripts/tarballs.sh"
+
+packages=(emscripten cmake make pkg-config bzip2 chromium python3-websocket)
+
+# Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
+# (emscripten's acorn lies there), and emscripten runs its tools with the system's Python.
+export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+
+install_packages() {
+    local missing=() package
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
+        "${missing[@]}"
+}
+
+# The build steps of each library, run in its unpacked source with the prefix to install into.
+# Their text is part of the cache key: changing a flag here builds the library again. All are
+# static: a web page links one module. Without --host, configure tries to run what it compiles.
+build_openmpt() {
+    # The library alone: no player, examples, tests or optional codecs (the game's songs are
+    # modules, which it plays without them).
+    emconfigure ./configure --host=$host --prefix="$1" --disable-shared --enable-static \
+        --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
+        --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
+        --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
+        --without-sndfile --without-flac
+    emmake make -j"$jobs"
+    emmake make install
+}
+build_mpg123() {
+    # Decoding only, in portable C: the game gives the samples to SDL itself, and the programs
+    # and output modules have no place in a page.
+    emconfigure ./configure --host=$host --prefix="$1" --disable-shared --enable-static \
+        --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no --enable-network=no
+    emmake make -j"$jobs" src/libmpg123/libmpg123.la
+    emmake make install-libLTLIBRARIES install-includeHEADERS install-nodist_includeHEADERS \
+        install-pkgconfigDATA
+}
+build_sdl2() {
+    # Without threads (SDL's default under emscripten): they would need a page served with
+    # cross-origin isolation.
+    emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
+        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
+    cmake --build build -j "$jobs"
+    cmake --install build
+}
+build_allegro() {
+    # Its unix platform without any of its drivers: the game draws into Allegro's memory bitmaps
+    # and shows them through SDL. There is no librt to find; its functions are in libc.
+    emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
+        -DSHARED=OFF -DRT_LIBRARY=c -DWANT_X11=OFF -DWANT_MODULES=OFF -DWANT_OSS=OFF \
+        -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DWANT_ALLEGROGL=OFF \
+        -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF \
+        -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
+    cmake --build build -j "$jobs"
+    cmake --install build
+}
+
+# library_prefix LIBRARY: the cache folder the library is (or will be) installed in.
+library_prefix() {
+    local name=$1 key
+    key=$(
+        {
+            echo "${lib_sha256[$name]}"
+            declare -f "build_$name"
+            emcc --version | head -n 1
+        } | sha256sum | cut -c1-12
+    )
+    echo "$cache/$name-${lib_version[$name]}-$key"
+}
+
+# build_library LIBRARY: unpacks and builds the library into its cache folder, unless it is
+# there already.
+build_library() {
+    local name=$1 prefix tarball work
+    prefix=$(library_prefix "$name")
+    if [ -f "$prefix/.complete" ]; then
+        echo "== $name ${lib_version[$name]}: cached in $prefix"
+        return
+    fi
+    tarball=$(fetch "$name")
+    echo "== $name ${lib_version[$name]}: building into $prefix"
+    local started=$SECONDS
+    work=$cache/work/$name
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    tar -xf "$tarball" -C "$work" --strip-components=1
+    # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
+    # where a failing step stops the build (set -e does not act inside an if's condition). What
+    # it prints goes to a log, shown when it fails.
+    export host jobs
+    export -f "build_$name"
+    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
+        "$prefix" >"$cache/work/$name.log" 2>&1; then
+        tail -n 40 "$cache/work/$name.log"
+        echo "== $name: the build failed; its log is $cache/work/$name.log" >&2
+        return 1
+    fi
+    touch "$prefix/.complete"
+    rm -rf "$work" "$cache/work/$name.log"
+    echo "== $name: built in $((SECONDS - started)) s"
+}
+
+install_packages
+started=$SECONDS
+for name in "${libraries[@]}"; do
+    build_library "$name"
+done
+prefixes=()
+for name in "${libraries[@]}"; do
+    prefixes+=("$(library_prefix "$name")")
+done
+echo "== Libraries ready in $((SECONDS - started)) s"
+
+# The data files from the Linux build.
+source "$root/scripts/setup.sh"
+zodi_install_packages
+echo "== Linux build: data files"
+zodi_build "$ZODI_BUILD" --target data >/dev/null
+
+echo "== Building the game with emscripten into $out/build"
+pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
+prefix_list=$(IFS=';' && echo "${prefixes[*]}")
+# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone.
+EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix_list" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix_list" -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF \
+    -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" >/dev/null
+nice -n 10 cmake --build "$out/build" -j "$jobs"
+# The page and its three files alone, for any static web server.
+cp "$root/web/index.html" "$out/build/zodi-vod-odido".{js,wasm,data} "$out/"
+echo "== Built in $((SECONDS - started)) s"
+echo "$out/index.html"
+
+if $serve; then
+    port=${ZODI_WEB_PORT:-8000}
+    echo "== Serving on http://127.0.0.1:$port/ (Ctrl+C ends it)"
+    # Python's server names .wasm's type, which browsers need to compile it as it downloads.
+    exec /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$out" "$port"
+fi
