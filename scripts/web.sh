@@ -9,17 +9,20 @@
 # takes some 15 minutes for them on two cores; later runs build the game alone. emscripten's own
 # "ports" would download their sources at build time: none is used.
 # The data files come from the Linux build in build/ (brought up to date first).
-# The last line printed is the path of the page.
+# Once built, it prints the path of the page.
 #
 # With --serve it then serves the page on http://127.0.0.1:8000/ (ZODI_WEB_PORT) for a player to
-# try, until Ctrl+C.
+# try, until Ctrl+C. With --test it runs the end-to-end tests of the page in headless Chromium
+# (tests/e2e/test_web.py), which serve it themselves; their screenshots go to build-web/e2e-shots.
 set -euo pipefail
 serve=false
+run_tests=false
 case "${1:-}" in
 --serve) serve=true ;;
+--test) run_tests=true ;;
 "") ;;
 *)
-    echo "usage: $0 [--serve]" >&2
+    echo "usage: $0 [--serve | --test]" >&2
     exit 2
     ;;
 esac
@@ -170,6 +173,13 @@ cp "$root/web/index.html" "$out/build/zodi-vod-odido".{js,wasm,data} "$out/"
 echo "== Built in $((SECONDS - started)) s"
 echo "$out/index.html"
 
+if $run_tests; then
+    echo "== End-to-end tests in headless Chromium"
+    # Debian's Python, which has the websocket client installed above.
+    (cd "$root/tests/e2e" &&
+        ZODI_WEB_BUILD="$out" ZODI_SHOTS_DIR="$out/e2e-shots" PYTHONDONTWRITEBYTECODE=1 \
+            /usr/bin/python3 -m unittest -v test_web)
+fi
 if $serve; then
     port=${ZODI_WEB_PORT:-8000}
     echo "== Serving on http://127.0.0.1:$port/ (Ctrl+C ends it)"

@@ -1,0 +1,192 @@
+"""The browser build's page in headless Chromium, driven over the DevTools protocol: served on
+127.0.0.1 from the build folder, with a browser profile of its own that goes with it."""
+
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import urllib.request
+
+import websocket
+
+from zodi_e2e import Image
+
+BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
+                                                       "build-web"))
+SHOTS = os.environ.get("ZODI_SHOTS_DIR", "")
+
+# The game's picture as the page's canvas holds it, read as RGB and sent as base64.
+READ_CANVAS = """(() => {
+  const canvas = document.getElementById('canvas');
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d');
+  context.drawImage(canvas, 0, 0);
+  const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
+  const rgb = new Uint8Array(copy.width * copy.height * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+    rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+  }
+  let text = '';
+  for (let i = 0; i < rgb.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+  return [copy.width, copy.height, btoa(text)];
+})()"""
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class Page:
+    """One browser with one page on the build folder (or another folder), served here."""
+
+    def __init__(self, name, folder=BUILD, size=(800, 640)):
+        self.name = name
+        handler = functools.partial(QuietHandler, directory=os.path.abspath(folder))
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        self.profile = tempfile.mkdtemp(prefix="zodi-chromium-")
+        self.browser = subprocess.Popen(
+            ["chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
+             "--no-first-run", "--no-default-browser-check", "--mute-audio",
+             "--remote-debugging-port=0", "--remote-allow-origins=*",
+             "--user-data-dir=" + self.profile, "--window-size=%d,%d" % size, "about:blank"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.next_id = 0
+        self.events = []
+        self.socket = websocket.create_connection(self._page_target(), timeout=30)
+        self.call("Page.enable")
+        self.call("Runtime.enable")
+
+    def _page_target(self):
+        port_file = os.path.join(self.profile, "DevToolsActivePort")
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    lines = f.read().split()
+                if lines:
+                    with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % lines[0]) as r:
+                        targets = json.load(r)
+                    pages = [t for t in targets if t["type"] == "page"]
+                    if pages:
+                        return pages[0]["webSocketDebuggerUrl"]
+            if self.browser.poll() is not None:
+                raise RuntimeError("chromium ended with status %d" % self.browser.returncode)
+            time.sleep(0.1)
+        raise RuntimeError("chromium gave no DevTools port")
+
+    def call(self, method, **params):
+        self.next_id += 1
+        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get("id") == self.next_id:
+                if "error" in message:
+                    raise RuntimeError("%s: %s" % (method, message["error"]))
+                return message["result"]
+            self.events.append(message)
+
+    def evaluate(self, expression):
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True,
+                           awaitPromise=True)
+        if "exceptionDetails" in result:
+            raise RuntimeError(result["exceptionDetails"])
+        return result["result"].get("value")
+
+    def open(self, path="index.html"):
+        self.call("Page.navigate", url=self.url + path)
+        self.wait_for(lambda: self.evaluate("document.readyState") == "complete", "the page")
+
+    def wait_for(self, predicate, what, timeout=20, interval=0.1):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            value = predicate()
+            if value:
+                return value
+            time.sleep(interval)
+        raise AssertionError("not seen within %d s: %s" % (timeout, what))
+
+    def canvas_box(self):
+        """The canvas on the page: x, y, width, height in CSS pixels."""
+        return self.evaluate("(() => { const r = document.getElementById('canvas')"
+                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
+
+    def picture(self):
+        width, height, rgb = self.evaluate(READ_CANVAS)
+        return Image(width, height, base64.b64decode(rgb))
+
+    def wait_for_screen(self, label, predicate, timeout=20):
+        shot = self.wait_for(lambda: (lambda s: s if predicate(s) else None)(self.picture()),
+                             label, timeout=timeout, interval=0.2)
+        self.screenshot(label)
+        return shot
+
+    def screenshot(self, label):
+        """The whole page as the player sees it, kept in ZODI_SHOTS_DIR when it is set."""
+        if not SHOTS:
+            return
+        os.makedirs(SHOTS, exist_ok=True)
+        data = self.call("Page.captureScreenshot", format="png")["data"]
+        with open(os.path.join(SHOTS, "%s-%s.png" % (self.name, label)), "wb") as f:
+            f.write(base64.b64decode(data))
+
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        """A mouse event at the game's pixel (x, y) of its 640x480 picture."""
+        left, top, width, height = self.canvas_box()
+        self.call("Input.dispatchMouseEvent", type=kind, button=button, buttons=buttons,
+                  clickCount=1 if button != "none" else 0,
+                  x=left + (x + 0.5) * width / 640, y=top + (y + 0.5) * height / 480)
+
+    def click_page(self, x, y):
+        """A click at (x, y) of the page itself, in CSS pixels."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                      buttons=1 if kind == "mousePressed" else 0, clickCount=1)
+
+    def click(self, x, y):
+        self.mouse("mouseMoved", x, y)
+        self.mouse("mousePressed", x, y, button="left", buttons=1)
+        time.sleep(0.1)
+        self.mouse("mouseReleased", x, y, button="left")
+
+    def key(self, key, code, key_code, hold=0.12):
+        """A key pressed and released: its DOM key, code and keyCode (SDL reads the last two)."""
+        self.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=code,
+                  windowsVirtualKeyCode=key_code)
+        time.sleep(hold)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=key_code)
+
+    def close(self):
+        try:
+            self.socket.close()
+        finally:
+            self.browser.terminate()
+            try:
+                self.browser.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.browser.kill()
+                self.browser.wait()
+            self.server.shutdown()
+            self.server.server_close()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
