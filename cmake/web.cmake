@@ -18,6 +18,9 @@ target_link_options(zodi PRIVATE
     -sASYNCIFY_STACK_SIZE=65536
     -sTOTAL_STACK=1048576
     -sALLOW_MEMORY_GROWTH=1
+    # The end of main or exit() ends the program as elsewhere: the exit hooks close the sound,
+    # and the page hears of it (Module.onExit).
+    -sEXIT_RUNTIME=1
     # SDL's audio calls these from JavaScript; this emscripten does not keep them by itself.
     # Their names begin with $, which a link command's quoting mangles: a response file holds
     # them.

@@ -1,7 +1,8 @@
 """The browser build in headless Chromium (scripts/web.sh --test runs it on build-web/): the page
 waits for the player's click, as browsers want before any sound, then the game plays on its
-canvas with its sound, and the keys and the mouse reach it. Not part of ./test: it needs the
-emscripten build."""
+canvas with its sound, and the keys and the mouse reach it; a message shows on the page, and the
+program's end leaves a page that offers a new game. Not part of ./test: it needs the emscripten
+build."""
 
 import time
 import unittest
@@ -85,6 +86,41 @@ class Browser(unittest.TestCase):
             to_menu(page)
             page.click(*screens.CAPTION_POINTS[0])
             page.wait_for_screen("game", screens.is_game, timeout=10)
+
+    def test_esc_at_the_menu_ends_the_program_with_its_sound_and_the_page_offers_a_new_game(self):
+        with Page("exit") as page:
+            to_menu(page)
+            self.assertTrue(page.evaluate("!!Module.SDL2.audioContext"))
+            page.key("Escape", "Escape", 27)
+            page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
+                          "the ending page")
+            page.screenshot("ended")
+            # SDL's exit hook closed the output: no audio context is left running.
+            self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
+            page.click_page(*page.evaluate(
+                "(() => { const r = document.getElementById('again').getBoundingClientRect();"
+                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+            page.wait_for(lambda: page.evaluate("!!document.getElementById('start')"),
+                          "a fresh page")
+            start(page)
+
+    def test_a_missing_data_file_is_named_on_the_page_and_the_game_then_ends(self):
+        with Page("message") as page:
+            page.open()
+            # Once the data files are in place, before main.
+            page.evaluate("Module.onRuntimeInitialized = () => FS.unlink('/uhuhuhu.mp2')")
+            left, top, width, height = page.canvas_box()
+            page.click_page(left + width / 2, top + height / 2)
+            page.wait_for(lambda: page.evaluate("zodiMessageUp()"), "the message")
+            page.screenshot("message")
+            self.assertEqual(page.evaluate("document.getElementById('message-text').textContent"),
+                             'Cannot load "uhuhuhu.mp2".')
+            # The page goes on meanwhile: no alert() holds it.
+            self.assertEqual(page.evaluate("1 + 1"), 2)
+            page.key("Enter", "Enter", 13)
+            page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
+                          "the ending page")
+            self.assertFalse(page.evaluate("zodiMessageUp()"))
 
 
 if __name__ == "__main__":

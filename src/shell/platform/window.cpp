@@ -164,7 +164,7 @@ void show_message(const char *text) {
     message_up = true;
     // Asked to close already: the line on the terminal is all.
     if (!quit_requested())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text, nullptr);
+        show_message_box(window_title, text);
     message_up = false;
     if (window) {
         SDL_ShowWindow(window);

@@ -89,6 +89,10 @@ bool start_desktop_video() {
     return init_video_in_its_environment();
 }
 
+void show_message_box(const char *title, const char *text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 // SDL shows its box from a child process of ours (on X) or a dialog program it starts (on
 // Wayland), and waits for it: our only children. They end on a close request as any program
 // does, and SDL's wait returns.

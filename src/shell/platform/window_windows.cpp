@@ -31,6 +31,10 @@ bool start_desktop_video() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
+void show_message_box(const char *title, const char *text) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+}
+
 void close_message_box_now() {
     // SDL's box is a dialog of the game's own process, run by the main thread.
     EnumWindows(close_if_our_dialog, 0);
