@@ -13,6 +13,14 @@ from web_page import Page
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
 AUDIBLE = 0.05
 
+# The console's energy bar, full: pale from x 270 to 370 on rows 447 to 455.
+ENERGY_BAR = (260, 445, 380, 458)
+
+
+def energy(shot):
+    return shot.count(*ENERGY_BAR, lambda p: min(p) > 200)
+
+
 # Counts the calls of SDL's audio node and keeps the loudest sample it gives, from now on.
 WATCH_AUDIO = """(() => {
   const node = Module.SDL2.audio.scriptProcessorNode;
@@ -81,11 +89,23 @@ class Browser(unittest.TestCase):
                 self.assertEqual(page.evaluate("getComputedStyle(canvas).imageRendering"),
                                  "pixelated")
 
-    def test_a_key_skips_the_intro_and_a_click_on_the_first_caption_starts_a_game(self):
+    def test_a_key_skips_the_intro_a_click_starts_a_game_and_a_held_button_drains_the_energy(self):
         with Page("game") as page:
             to_menu(page)
             page.click(*screens.CAPTION_POINTS[0])
             page.wait_for_screen("game", screens.is_game, timeout=10)
+            full = page.wait_for(lambda: energy(page.picture()) > 800, "the energy bar full")
+            self.assertTrue(full)
+            page.mouse("mouseMoved", 320, 150)
+            page.mouse("mousePressed", 320, 150, button="left", buttons=1)
+            try:
+                page.wait_for(lambda: energy(page.picture()) < 300, "the energy drained",
+                              timeout=5)
+                page.screenshot("firing")
+            finally:
+                page.mouse("mouseReleased", 320, 150, button="left")
+            # Let go, it fills again.
+            page.wait_for(lambda: energy(page.picture()) > 800, "the energy back", timeout=10)
 
     def test_esc_at_the_menu_ends_the_program_with_its_sound_and_the_page_offers_a_new_game(self):
         with Page("exit") as page:

@@ -157,10 +157,12 @@ class Page:
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       buttons=1 if kind == "mousePressed" else 0, clickCount=1)
 
-    def click(self, x, y):
+    def click(self, x, y, hold=0.2):
+        """A player's click: the pointer there for a few frames first, then the button held."""
         self.mouse("mouseMoved", x, y)
-        self.mouse("mousePressed", x, y, button="left", buttons=1)
         time.sleep(0.1)
+        self.mouse("mousePressed", x, y, button="left", buttons=1)
+        time.sleep(hold)
         self.mouse("mouseReleased", x, y, button="left")
 
     def key(self, key, code, key_code, hold=0.12):
