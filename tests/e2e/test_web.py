@@ -1,8 +1,8 @@
 """The browser build in headless Chromium (scripts/web.sh --test runs it on build-web/): the page
 waits for the player's click, as browsers want before any sound, then the game plays on its
-canvas with its sound, and the keys and the mouse reach it; a message shows on the page, and the
-program's end leaves a page that offers a new game. Not part of ./test: it needs the emscripten
-build."""
+canvas with its sound, the keys and the mouse reach it (menu, credits, a game with its beam); a
+message shows on the page, and the program's end leaves a page that offers a new game. Not part
+of ./test: it needs the emscripten build."""
 
 import time
 import unittest
@@ -106,6 +106,20 @@ class Browser(unittest.TestCase):
                 page.mouse("mouseReleased", 320, 150, button="left")
             # Let go, it fills again.
             page.wait_for(lambda: energy(page.picture()) > 800, "the energy back", timeout=10)
+
+    def test_the_credits_roll_and_a_key_brings_the_menu_back(self):
+        with Page("credits") as page:
+            to_menu(page)
+            page.click(*screens.CAPTION_POINTS[2])
+            shot = page.wait_for_screen(
+                "credits", lambda s: screens.credits_text_rows(s) and not screens.is_menu(s))
+            first_rows = screens.credits_text_rows(shot)
+            # They scroll up.
+            page.wait_for(lambda: min(screens.credits_text_rows(page.picture()) or [480])
+                          < min(first_rows), "the credits rolling", timeout=5)
+            page.key("Enter", "Enter", 13)
+            page.mouse("mouseMoved", *screens.OUTSIDE_CAPTIONS)
+            page.wait_for_screen("menu-after-credits", screens.is_menu, timeout=10)
 
     def test_esc_at_the_menu_ends_the_program_with_its_sound_and_the_page_offers_a_new_game(self):
         with Page("exit") as page:
