@@ -16,8 +16,7 @@ if dpkg-query -W -f='${Status}' zodi-vod-odido 2>/dev/null | grep -q 'install ok
     echo "zodi-vod-odido is installed: purge it first (dpkg --purge zodi-vod-odido)." >&2
     exit 1
 fi
-command -v lintian >/dev/null ||
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends lintian
+zodi_install_missing lintian
 
 deb=$("$ZODI_ROOT/scripts/deb.sh" | tail -n 1)
 echo "== lintian $deb"

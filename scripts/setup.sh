@@ -31,14 +31,11 @@ ZODI_TEST_PACKAGES=(
     clang libclang-rt-14-dev
 )
 
-# zodi_install_packages [--tests]: installs what is missing of the game's packages, and with
-# --tests of the tests' too.
-zodi_install_packages() {
-    local wanted=("${ZODI_PACKAGES[@]}")
-    [ "${1:-}" = --tests ] && wanted+=("${ZODI_TEST_PACKAGES[@]}")
-    local missing=()
-    local package
-    for package in "${wanted[@]}"; do
+# zodi_install_missing PACKAGE...: installs those of the packages that are not installed yet,
+# through sudo when not root.
+zodi_install_missing() {
+    local missing=() package
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
             missing+=("$package")
     done
@@ -49,6 +46,14 @@ zodi_install_packages() {
     "${sudo[@]}" apt-get update -q
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
         "${missing[@]}"
+}
+
+# zodi_install_packages [--tests]: installs what is missing of the game's packages, and with
+# --tests of the tests' too.
+zodi_install_packages() {
+    local wanted=("${ZODI_PACKAGES[@]}")
+    [ "${1:-}" = --tests ] && wanted+=("${ZODI_TEST_PACKAGES[@]}")
+    zodi_install_missing "${wanted[@]}"
 }
 
 # zodi_build <build folder> [cmake options...] [--target <target>...]

@@ -1,7 +1,7 @@
 # The four libraries the game needs, for the builds that make them from source (Windows, the
 # web): Debian 12's versions, pinned with the address and SHA-256 of their upstream tarball in
 # Debian's archive (what `apt-get source --print-uris` gave), so that a build does not depend on
-# what the archive holds later. Sourced, not run.
+# what the archive holds later. Sourced, not run, after the script has set $cache.
 
 archive=http://deb.debian.org/debian/pool/main
 declare -A lib_version=(
@@ -38,4 +38,57 @@ fetch() {
         "SHA256:${lib_sha256[$name]}" >&2
     echo "${lib_sha256[$name]}  $file" | sha256sum -c --status
     echo "$file"
+}
+
+# library_prefix LIBRARY: the cache folder the library is (or will be) installed in, named by a
+# hash of what makes it: its tarball, its build steps (build_LIBRARY, which the script defines)
+# and what the script's library_key_extra LIBRARY prints (the toolchain, the patches).
+library_prefix() {
+    local name=$1 key
+    key=$(
+        {
+            echo "${lib_sha256[$name]}"
+            declare -f "build_$name"
+            library_key_extra "$name"
+        } | sha256sum | cut -c1-12
+    )
+    echo "$cache/$name-${lib_version[$name]}-$key"
+}
+
+# build_library LIBRARY: unpacks the library, applies its patches ($lib_patches/LIBRARY/*.patch,
+# where the script sets lib_patches) and builds it into its cache folder, unless it is there
+# already. The build step sees the variables that lib_exports names.
+build_library() {
+    local name=$1 prefix tarball work patch
+    prefix=$(library_prefix "$name")
+    if [ -f "$prefix/.complete" ]; then
+        echo "== $name ${lib_version[$name]}: cached in $prefix"
+        return
+    fi
+    tarball=$(fetch "$name")
+    echo "== $name ${lib_version[$name]}: building into $prefix"
+    local started=$SECONDS
+    work=$cache/work/$name
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    tar -xf "$tarball" -C "$work" --strip-components=1
+    if [ -n "${lib_patches:-}" ] && [ -d "$lib_patches/$name" ]; then
+        for patch in "$lib_patches/$name"/*.patch; do
+            patch -d "$work" -p1 --quiet <"$patch"
+        done
+    fi
+    # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
+    # where a failing step stops the build (set -e does not act inside an if's condition). What
+    # it prints goes to a log, shown when it fails.
+    export "${lib_exports[@]}"
+    export -f "build_$name"
+    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
+        "$prefix" >"$cache/work/$name.log" 2>&1; then
+        tail -n 40 "$cache/work/$name.log"
+        echo "== $name: the build failed; its log is $cache/work/$name.log" >&2
+        return 1
+    fi
+    touch "$prefix/.complete"
+    rm -rf "$work" "$cache/work/$name.log"
+    echo "== $name: built in $((SECONDS - started)) s"
 }

@@ -31,28 +31,16 @@ out=$root/build-web
 cache=${ZODI_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-web}
 host=wasm32-unknown-linux
 jobs=$(nproc)
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+# What the libraries' build steps use.
+lib_exports=(host jobs)
 source "$root/scripts/tarballs.sh"
+source "$root/scripts/setup.sh"
 
 packages=(emscripten cmake make pkg-config bzip2 chromium python3-websocket)
 
 # Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
 # (emscripten's acorn lies there), and emscripten runs its tools with the system's Python.
 export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
-
-install_packages() {
-    local missing=() package
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
-}
 
 # The build steps of each library, run in its unpacked source with the prefix to install into.
 # Their text is part of the cache key: changing a flag here builds the library again. All are
@@ -97,52 +85,13 @@ build_allegro() {
     cmake --install build
 }
 
-# library_prefix LIBRARY: the cache folder the library is (or will be) installed in.
-library_prefix() {
-    local name=$1 key
-    key=$(
-        {
-            echo "${lib_sha256[$name]}"
-            declare -f "build_$name"
-            emcc --version | head -n 1
-        } | sha256sum | cut -c1-12
-    )
-    echo "$cache/$name-${lib_version[$name]}-$key"
+# What besides its tarball and build steps makes a library: the compiler.
+library_key_extra() {
+    # All of its output read (sed, not head), so that emcc does not write into a closed pipe.
+    emcc --version | sed -n 1p
 }
 
-# build_library LIBRARY: unpacks and builds the library into its cache folder, unless it is
-# there already.
-build_library() {
-    local name=$1 prefix tarball work
-    prefix=$(library_prefix "$name")
-    if [ -f "$prefix/.complete" ]; then
-        echo "== $name ${lib_version[$name]}: cached in $prefix"
-        return
-    fi
-    tarball=$(fetch "$name")
-    echo "== $name ${lib_version[$name]}: building into $prefix"
-    local started=$SECONDS
-    work=$cache/work/$name
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work"
-    tar -xf "$tarball" -C "$work" --strip-components=1
-    # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
-    # where a failing step stops the build (set -e does not act inside an if's condition). What
-    # it prints goes to a log, shown when it fails.
-    export host jobs
-    export -f "build_$name"
-    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
-        "$prefix" >"$cache/work/$name.log" 2>&1; then
-        tail -n 40 "$cache/work/$name.log"
-        echo "== $name: the build failed; its log is $cache/work/$name.log" >&2
-        return 1
-    fi
-    touch "$prefix/.complete"
-    rm -rf "$work" "$cache/work/$name.log"
-    echo "== $name: built in $((SECONDS - started)) s"
-}
-
-install_packages
+zodi_install_missing "${packages[@]}"
 started=$SECONDS
 for name in "${libraries[@]}"; do
     build_library "$name"
@@ -154,7 +103,6 @@ done
 echo "== Libraries ready in $((SECONDS - started)) s"
 
 # The data files from the Linux build.
-source "$root/scripts/setup.sh"
 zodi_install_packages
 echo "== Linux build: data files"
 zodi_build "$ZODI_BUILD" --target data >/dev/null

@@ -30,28 +30,17 @@ cache=${ZODI_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-windows}
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 host=x86_64-w64-mingw32
 jobs=$(nproc)
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+# Our patches to the libraries, and what their build steps use.
+lib_patches=$root/scripts/windows/patches
+lib_exports=(host jobs toolchain)
 
 source "$root/scripts/tarballs.sh"
+source "$root/scripts/setup.sh"
 
 packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine wine64 nsis ccache cmake make pkg-config zip unzip bzip2 icoutils imagemagick
 )
-
-install_packages() {
-    local missing=() package
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
-}
 
 # The build steps of each library, run in its unpacked source with the prefix to install into.
 # Their text is part of the cache key: changing a flag here builds the library again.
@@ -100,57 +89,12 @@ Libs: -L${prefix}/lib -lalleg44
 END
 }
 
-# library_prefix LIBRARY: the cache folder the library is (or will be) installed in.
-library_prefix() {
-    local name=$1 key
-    key=$(
-        {
-            echo "${lib_sha256[$name]}"
-            declare -f "build_$name"
-            cat "$toolchain"
-            if [ -d "$root/scripts/windows/patches/$name" ]; then
-                cat "$root/scripts/windows/patches/$name"/*.patch
-            fi
-        } | sha256sum | cut -c1-12
-    )
-    echo "$cache/$name-${lib_version[$name]}-$key"
-}
-
-# build_library LIBRARY: unpacks, patches and builds the library into its cache folder, unless
-# it is there already.
-build_library() {
-    local name=$1 prefix tarball work patch
-    prefix=$(library_prefix "$name")
-    if [ -f "$prefix/.complete" ]; then
-        echo "== $name ${lib_version[$name]}: cached in $prefix"
-        return
+# What besides its tarball and build steps makes a library: the toolchain and our patches.
+library_key_extra() {
+    cat "$toolchain"
+    if [ -d "$lib_patches/$1" ]; then
+        cat "$lib_patches/$1"/*.patch
     fi
-    tarball=$(fetch "$name")
-    echo "== $name ${lib_version[$name]}: building into $prefix"
-    local started=$SECONDS
-    work=$cache/work/$name
-    rm -rf "$work" "$prefix"
-    mkdir -p "$work"
-    tar -xf "$tarball" -C "$work" --strip-components=1
-    if [ -d "$root/scripts/windows/patches/$name" ]; then
-        for patch in "$root/scripts/windows/patches/$name"/*.patch; do
-            patch -d "$work" -p1 --quiet <"$patch"
-        done
-    fi
-    # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
-    # where a failing step stops the build (set -e does not act inside an if's condition). What
-    # it prints goes to a log, shown when it fails.
-    export host jobs toolchain
-    export -f "build_$name"
-    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
-        "$prefix" >"$cache/work/$name.log" 2>&1; then
-        tail -n 40 "$cache/work/$name.log"
-        echo "== $name: the build failed; its log is $cache/work/$name.log" >&2
-        return 1
-    fi
-    touch "$prefix/.complete"
-    rm -rf "$work" "$cache/work/$name.log"
-    echo "== $name: built in $((SECONDS - started)) s"
 }
 
 # The DLLs that a program or DLL imports, by name.
@@ -208,7 +152,7 @@ nsis_lists() {
     done < <(find "$stage" -mindepth 1 -type d -printf '/%P\n' | sort -r)
 }
 
-install_packages
+zodi_install_missing "${packages[@]}"
 started=$SECONDS
 for name in "${libraries[@]}"; do
     build_library "$name"
@@ -219,7 +163,6 @@ for name in "${libraries[@]}"; do
 done
 
 # The data files and the icons from the Linux build.
-source "$root/scripts/setup.sh"
 zodi_install_packages
 echo "== Linux build: data files and icons"
 zodi_build "$ZODI_BUILD" --target data icon >/dev/null
