@@ -16,6 +16,7 @@ if(EMSCRIPTEN)
         ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_web.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/pages_web.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_web.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/window_surface_only.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/window_web.cpp
     )
 elseif(WIN32)
@@ -28,6 +29,7 @@ elseif(WIN32)
         ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_windows.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/pages_windows.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_windows.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/window_surface_only.cpp
         ${CMAKE_CURRENT_LIST_DIR}/platform/window_windows.cpp
     )
 else()

@@ -1,6 +1,5 @@
 // No allegro.h here: <windows.h> defines BITMAP too.
 #include "shell/platform/desktop.h"
-#include "shell/platform/window_wayland.h"
 #include "shell/platform/window_x11.h"
 
 #include <SDL.h>
@@ -45,37 +44,3 @@ void close_message_box_now() {
 bool mark_fullscreen_before_mapping(SDL_Window *) {
     return false;
 }
-
-bool watch_screen_size(SDL_Window *) {
-    return false;
-}
-
-void follow_screen_size(SDL_Window *, const SDL_SysWMmsg &) {}
-
-bool x_events_pending(SDL_Window *) {
-    return true;
-}
-
-SDL_Surface *open_shared_canvas(SDL_Window *, int, int) {
-    return nullptr;
-}
-
-SDL_Surface *next_shared_canvas() {
-    return nullptr;
-}
-
-void send_shared_canvas(const SDL_Rect *, int) {}
-
-void close_shared_canvas() {}
-
-SDL_Surface *open_wayland_canvas(SDL_Window *, int, int) {
-    return nullptr;
-}
-
-SDL_Surface *next_wayland_canvas() {
-    return nullptr;
-}
-
-void send_wayland_canvas(const SDL_Rect *, int) {}
-
-void close_wayland_canvas() {}
