@@ -248,9 +248,10 @@ class Session:
         try:
             self.game.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
+            where = self.still_running()
             self.game.kill()
             self.game.wait()
-            raise AssertionError("the game did not end within %s s" % timeout)
+            raise AssertionError("the game did not end within %s s: %s" % (timeout, where))
         self.stdout, self.stderr = self.printed()
         return self.game.returncode
 
@@ -315,8 +316,9 @@ class Session:
             out, err = self.printed()
         except (AttributeError, OSError):  # started by a benchmark, its output elsewhere
             out = err = ""
-        return "the game still runs (threads: %s); its windows: %s; stdout %r; stderr %r" % (
-            ", ".join(threads), " | ".join(windows) or "none", out[-1000:], err[-1000:])
+        return ("the game still runs (threads: %s); its windows: %s; stdout %r; stderr %r%s" % (
+            ", ".join(threads), " | ".join(windows) or "none", out[-1000:], err[-1000:],
+            backtraces(self.game.pid)))
 
     def screenshot(self, label):
         self.shot_number += 1
@@ -473,6 +475,22 @@ class Session:
         """The RMS of successive windows between two positions."""
         step = int(AUDIO_RATE * window_seconds) * AUDIO_FRAME_BYTES
         return [self.audio_rms(p, min(p + step, end)) for p in range(start, end - step + 1, step)]
+
+
+def backtraces(pid):
+    """Each thread's stack of a running process, where gdb may attach to it: where a game that
+    does not answer stands."""
+    if not shutil.which("gdb"):
+        return ""
+    try:
+        stacks = subprocess.run(
+            ["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+             "-ex", "thread apply all bt 25"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            timeout=60).stdout.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        return ""
+    lines = [line for line in stacks.splitlines() if line.startswith(("Thread", "#"))]
+    return "; stacks:\n" + "\n".join(lines)
 
 
 def status_kb(pid, field):
