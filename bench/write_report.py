@@ -1,7 +1,7 @@
 """Writes docs/PERFORMANCE.md from the results of scripts/bench.sh: the frame and load
 benchmarks (frames.json), the sound benchmarks (sound.json), the whole-process figures and the
 side-by-side figures with the peers (session.json), the press-to-sound latency
-(press_to_sound.json), with the notes of bench/PERFORMANCE_NOTES.md.
+(press_to_sound.json), the browser build's figures (web.json), with the notes of bench/PERFORMANCE_NOTES.md.
 
 Usage: write_report.py RESULTS_FOLDER OUTPUT_MARKDOWN"""
 
@@ -301,6 +301,39 @@ def press_to_sound_section(out, press, session):
         out("")
 
 
+def web_section(out, web):
+    """The browser build: size, load and frames a second, with their goals."""
+    out("## In the browser")
+    out("")
+    out("`bench/web_figures.py` on build-web/ (scripts/web.sh): each page in a fresh headless "
+        "Chromium with an empty profile, served from 127.0.0.1; frames counted as SDL puts "
+        "them on the page's canvas.")
+    out("")
+    out("| File | Bytes | Gzipped (level 6) |")
+    out("|---|---:|---:|")
+    sizes = web["sizes"]
+    for name, size in sizes["files"].items():
+        out("| %s | %d | %d |" % (name, size["bytes"], size["gzipped"]))
+    mb = 1000 * 1000
+    out("| all | %d | %d (%.2f MB; goal under 3 MB: %s) |" %
+        (sizes["total_bytes"], sizes["total_gzipped"], sizes["total_gzipped"] / mb,
+         verdict(sizes["total_gzipped"] < 3 * mb)))
+    out("")
+    load = web["load_median"]
+    out("Loading, median of %d first visits, ms from navigation: the start button takes clicks "
+        "at %.0f, is clicked at %.0f, and the intro's first lit frame is on the canvas at "
+        "**%.0f** (goal within 2000: %s), %.0f after the click." %
+        (len(web["loads"]), load["ready_ms"], load["clicked_ms"], load["first_intro_frame_ms"],
+         verdict(load["first_intro_frame_ms"] <= 2000), load["click_to_intro_ms"]))
+    game = web["game"]
+    out("")
+    out("A game, %.1f s: %d frames, **%.1f a second** (the game's own pace is 100); interval "
+        "between frames median %.2f ms, 5th to 95th percentile %.2f to %.2f ms, p99 %.2f ms." %
+        (game["seconds"], game["frames"], game["frames_per_second"], game["interval_median_ms"],
+         game["interval_p5_ms"], game["interval_p95_ms"], game["interval_p99_ms"]))
+    out("")
+
+
 def present_ways_section(out, ways):
     """CPU while playing for each way of making the window's picture, at each screen size."""
     names = {"x11-cpu": "X11, the CPU's way (pixels shared with the X server)",
@@ -479,6 +512,11 @@ def main():
         with open(press_path) as f:
             press_to_sound_section(out, json.load(f), session)
 
+    web_path = os.path.join(results, "web.json")
+    if os.path.exists(web_path):
+        with open(web_path) as f:
+            web_section(out, json.load(f))
+
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "PERFORMANCE_NOTES.md")
     if os.path.exists(notes):
         with open(notes) as f:
@@ -497,6 +535,7 @@ def main():
         "build-bench/bench/sdl_floor")
     out("ZODI_BIN=build-bench/zodi ZODI_DATA_DIR=build-bench/data \\")
     out("    /usr/bin/python3 bench/press_to_sound.py out.json")
+    out("scripts/web.sh && /usr/bin/python3 bench/web_figures.py build-web out.json")
     out("```")
     out("")
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks, runs them and the whole-process measurements of the real game under
 # Xvfb, side by side with four Debian arcade games, then the latency from a press to its sound
-# and picture through a PulseAudio server, and writes the figures into docs/PERFORMANCE.md.
-# Takes about twenty minutes; the figures are steadiest on an otherwise idle machine.
+# and picture through a PulseAudio server, and the browser build's size, load and frames a
+# second, and writes the figures into docs/PERFORMANCE.md. Takes about twenty minutes (more
+# when scripts/web.sh has not built its libraries yet); the figures are steadiest on an otherwise idle machine.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 # The peers measured beside the game: only the benchmark needs them, not ./play or ./test.
@@ -32,6 +33,10 @@ echo "== From a press to its sound and picture (PulseAudio with a null sink)"
 # Debian's python3, which has python3-xlib, whatever python3 comes first on the PATH.
 ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$results/shots \
     /usr/bin/python3 "$ZODI_ROOT/bench/press_to_sound.py" "$results/press_to_sound.json"
+
+echo "== The browser build: its size, its load and its frames a second (headless Chromium)"
+"$ZODI_ROOT/scripts/web.sh"
+/usr/bin/python3 "$ZODI_ROOT/bench/web_figures.py" "$ZODI_ROOT/build-web" "$results/web.json"
 
 python3 "$ZODI_ROOT/bench/write_report.py" "$results" "$ZODI_ROOT/docs/PERFORMANCE.md"
 echo "Written: docs/PERFORMANCE.md"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the game and takes the README's two pictures from the real game under a private Xvfb,
+# Builds the game and takes the README's pictures from the real game under a private Xvfb,
 # driven by the end-to-end harness: docs/menu.png (the menu, the first caption highlighted)
-# and docs/game.png (a game with UFOs over the city and the beam on one of them).
+# and docs/game.png (a game with UFOs over the city and the beam on one of them); then builds
+# the browser's page (scripts/web.sh) and takes docs/web.png, the page in headless Chromium
+# with the menu on its canvas.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zodi_install_packages --tests
@@ -79,4 +81,31 @@ with Session("readme") as session:
     session.key("Escape", hold=0.5)
     if session.wait_exit(timeout=10) != 0:
         sys.exit("the game did not end with status 0")
+EOF
+
+"$ZODI_ROOT/scripts/web.sh"
+ZODI_WEB_BUILD=$ZODI_ROOT/build-web ZODI_SHOTS_DIR=$ZODI_ROOT/build-web/screenshots \
+    PYTHONPATH=$ZODI_ROOT/tests/e2e PYTHONDONTWRITEBYTECODE=1 \
+    /usr/bin/python3 - "$ZODI_ROOT/docs" <<'EOF'
+import base64
+import os
+import subprocess
+import sys
+
+import screens
+from web_page import Page
+
+docs = sys.argv[1]
+with Page("readme", size=(1000, 720)) as page:
+    page.open()
+    left, top, width, height = page.canvas_box()
+    page.click_page(left + width / 2, top + height / 2)
+    page.wait_for(lambda: not screens.is_black(page.picture()), "the intro")
+    page.key("Enter", "Enter", 13)
+    page.mouse("mouseMoved", *screens.CAPTION_POINTS[0])
+    page.wait_for(lambda: screens.highlighted_caption(page.picture()) == 0, "the menu")
+    data = page.call("Page.captureScreenshot", format="png")["data"]
+    path = os.path.join(docs, "web.png")
+    subprocess.run(["convert", "png:-", "-strip", path], input=base64.b64decode(data), check=True)
+    print("Written: docs/web.png")
 EOF

@@ -8,7 +8,7 @@ import time
 import unittest
 
 import screens
-from web_page import Page
+from web_page import WATCH_FRAMES, Page
 
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
 AUDIBLE = 0.05
@@ -121,22 +121,52 @@ class Browser(unittest.TestCase):
             page.mouse("mouseMoved", *screens.OUTSIDE_CAPTIONS)
             page.wait_for_screen("menu-after-credits", screens.is_menu, timeout=10)
 
-    def test_esc_at_the_menu_ends_the_program_with_its_sound_and_the_page_offers_a_new_game(self):
-        with Page("exit") as page:
+    def test_esc_or_exit_at_the_menu_ends_the_program_and_the_page_offers_a_new_game(self):
+        ways = (("esc", lambda page: page.key("Escape", "Escape", 27)),
+                ("exit-caption", lambda page: page.click(*screens.CAPTION_POINTS[3])))
+        for name, leave in ways:
+            with self.subTest(name), Page("exit-" + name) as page:
+                to_menu(page)
+                self.assertTrue(page.evaluate("!!Module.SDL2.audioContext"))
+                leave(page)
+                page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
+                              "the ending page")
+                page.screenshot("ended")
+                # SDL's exit hook closed the output: no audio context is left running.
+                self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
+                page.click_page(*page.evaluate(
+                    "(() => { const r = document.getElementById('again').getBoundingClientRect();"
+                    " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+                page.wait_for(lambda: page.evaluate("!!document.getElementById('start')"),
+                              "a fresh page")
+                start(page)
+
+    def test_a_game_in_a_background_tab_never_races_to_catch_up(self):
+        # A background tab's timers come late, about once a second: each late turn gives one
+        # frame, not a burst of all the frames missed since, and back in front the game goes on
+        # at its own pace.
+        with Page("background") as page:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_FRAMES)
             to_menu(page)
-            self.assertTrue(page.evaluate("!!Module.SDL2.audioContext"))
-            page.key("Escape", "Escape", 27)
-            page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
-                          "the ending page")
-            page.screenshot("ended")
-            # SDL's exit hook closed the output: no audio context is left running.
-            self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
-            page.click_page(*page.evaluate(
-                "(() => { const r = document.getElementById('again').getBoundingClientRect();"
-                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
-            page.wait_for(lambda: page.evaluate("!!document.getElementById('start')"),
-                          "a fresh page")
-            start(page)
+            page.click(*screens.CAPTION_POINTS[0])
+            page.wait_for_screen("game", screens.is_game, timeout=10)
+            hidden_at = page.evaluate("performance.now()")
+            page.behind_another_tab(3)
+            back = page.evaluate("performance.now()")
+            self.assertEqual(page.evaluate("document.visibilityState"), "visible")
+            time.sleep(1.5)
+            times = page.evaluate("zodiFrames.times")
+            # Slowed meanwhile (a gap of over half a second between two frames), and a few
+            # frames in all, against a hundred a second from a loop that raced.
+            behind = [t for t in times if hidden_at + 300 < t <= back]
+            self.assertGreater(max(b - a for a, b in zip(times, times[1:])
+                                   if hidden_at < b <= back + 200), 500)
+            self.assertLessEqual(len(behind), 15, behind)
+            # Back in front: its 100 a second (and a little), no more.
+            after = [t for t in times if back < t <= back + 1000]
+            self.assertLessEqual(len(after), 110)
+            self.assertGreater(len(after), 20)
+            page.wait_for_screen("game-after", screens.is_game, timeout=5)
 
     def test_a_missing_data_file_is_named_on_the_page_and_the_game_then_ends(self):
         with Page("message") as page:

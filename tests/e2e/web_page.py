@@ -40,6 +40,31 @@ READ_CANVAS = """(() => {
   return [copy.width, copy.height, btoa(text)];
 })()"""
 
+# Installed before the page's own scripts (Page.addScriptToEvaluateOnNewDocument): notes the
+# time of each frame SDL puts on the canvas, of the first one with anything lit, and of the
+# first click, on the page's clock (milliseconds since navigation).
+WATCH_FRAMES = """(() => {
+  const frames = window.zodiFrames = { times: [], firstLit: null, clickedAt: null };
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+    const now = performance.now();
+    frames.times.push(now);
+    if (frames.firstLit === null) {
+      const d = image.data;
+      for (let i = 0; i < d.length; i += 4)
+        if (d[i] | d[i + 1] | d[i + 2]) {
+          frames.firstLit = now;
+          break;
+        }
+    }
+    return put.call(this, image, ...rest);
+  };
+  addEventListener('click', () => {
+    if (frames.clickedAt === null)
+      frames.clickedAt = performance.now();
+  }, true);
+})()"""
+
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
@@ -172,6 +197,15 @@ class Page:
         time.sleep(hold)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=key_code)
+
+    def behind_another_tab(self, seconds):
+        """Another tab in front of the page for that long, then the page in front again: hidden
+        meanwhile, its timers slowed as browsers slow a background tab's."""
+        mine = self.call("Target.getTargetInfo")["targetInfo"]["targetId"]
+        other = self.call("Target.createTarget", url="about:blank")["targetId"]
+        time.sleep(seconds)
+        self.call("Target.activateTarget", targetId=mine)
+        self.call("Target.closeTarget", targetId=other)
 
     def close(self):
         try:
