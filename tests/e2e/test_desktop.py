@@ -8,6 +8,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -353,6 +354,61 @@ class X11:
 
     def close(self):
         self.lib.XCloseDisplay(self.display)
+
+
+class DroppingWindowManager(X11):
+    """A window manager that has taken the screen and drops the first map request it gets, as
+    one still starting may; it maps the window on the next. Runs in a thread of its own."""
+
+    SUBSTRUCTURE_REDIRECT = 1 << 20
+    MAP_REQUEST = 20
+
+    def __init__(self, display):
+        super().__init__(display)
+        self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.lib.XPending.argtypes = [ctypes.c_void_p]
+        self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        self.lib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XSelectInput(self.display, self.root, self.SUBSTRUCTURE_REDIRECT)
+        self.lib.XSync(self.display, 0)
+        self.requests = 0
+        self.stopping = False
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        event = (ctypes.c_long * 24)()  # an XEvent
+        while not self.stopping:
+            if not self.lib.XPending(self.display):
+                time.sleep(0.005)
+                continue
+            self.lib.XNextEvent(self.display, event)
+            if event[0] & 0xFFFFFFFF == self.MAP_REQUEST:
+                self.requests += 1
+                if self.requests > 1:
+                    # XMapRequestEvent: type, serial, send_event, display, parent, window.
+                    self.lib.XMapWindow(self.display, event[5])
+                    self.lib.XSync(self.display, 0)
+
+    def close(self):
+        self.stopping = True
+        self.thread.join()
+        super().close()
+
+
+class MapRequests(unittest.TestCase):
+    def test_a_map_request_that_the_window_manager_drops_is_sent_again(self):
+        with Session("dropped-map", screen=(1024, 768)) as session:
+            manager = DroppingWindowManager(session.env["DISPLAY"])
+            try:
+                to_menu(session, **QUIET_AUDIO)
+                self.assertGreaterEqual(manager.requests, 2)
+                session.key("Escape", hold=0.3)
+                self.assertEqual(session.wait_exit(timeout=20), 0)
+                self.assertEqual(error_lines(session), [])
+            finally:
+                manager.close()
 
 
 class MessageBoxes(unittest.TestCase):

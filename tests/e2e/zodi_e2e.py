@@ -201,8 +201,10 @@ class Session:
                          "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
 
     def _start_window_manager(self):
-        self.window_manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL)
+        self.window_manager_log = os.path.join(self.work, "openbox.log")
+        with open(self.window_manager_log, "wb") as log:
+            self.window_manager = subprocess.Popen(["openbox"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=log)
         deadline = time.time() + 20
         while subprocess.run(["wmctrl", "-m"], env=self.env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL).returncode != 0:
@@ -316,8 +318,15 @@ class Session:
             out, err = self.printed()
         except (AttributeError, OSError):  # started by a benchmark, its output elsewhere
             out = err = ""
-        return ("the game still runs (threads: %s); its windows: %s; stdout %r; stderr %r%s" % (
-            ", ".join(threads), " | ".join(windows) or "none", out[-1000:], err[-1000:],
+        manager = ""
+        if self.window_manager:
+            with open(self.window_manager_log, "rb") as f:
+                said = f.read().decode(errors="replace")[-500:]
+            manager = "; the window manager %s, said %r" % (
+                "runs" if self.window_manager.poll() is None else
+                "ended with status %s" % self.window_manager.returncode, said)
+        return ("the game still runs (threads: %s); its windows: %s%s; stdout %r; stderr %r%s" % (
+            ", ".join(threads), " | ".join(windows) or "none", manager, out[-1000:], err[-1000:],
             backtraces(self.game.pid)))
 
     def screenshot(self, label):

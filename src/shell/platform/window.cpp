@@ -112,6 +112,8 @@ bool open_display(DisplayRequest request) {
             return false;
         }
         watch_screen_size(window);
+        // Mapped first where it can be (SDL's show then only marks it shown).
+        map_window(window);
         SDL_ShowWindow(window);
     }
     if (!window || !open_canvas(window, gpu_allowed)) {

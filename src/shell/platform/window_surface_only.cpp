@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+bool map_window(SDL_Window *) {
+    return false;
+}
+
 bool watch_screen_size(SDL_Window *) {
     return false;
 }

@@ -4,6 +4,9 @@
 
 #include <SDL_syswm.h>
 
+#include <chrono>
+#include <thread>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -35,6 +38,31 @@ bool mark_fullscreen_before_mapping(SDL_Window *window) {
     XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&fullscreen), 1);
     return true;
+}
+
+bool map_window(SDL_Window *window) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display)
+        return false;
+    // A window manager that has taken the screen but is still starting may drop a map request:
+    // the request goes again until the window is mapped.
+    constexpr int requests = 40;
+    constexpr auto between_requests = std::chrono::milliseconds(250);
+    constexpr auto between_looks = std::chrono::milliseconds(2);
+    for (int request = 0; request < requests; ++request) {
+        XMapRaised(display, x_window);
+        XFlush(display);
+        const auto next_request = std::chrono::steady_clock::now() + between_requests;
+        do {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, x_window, &attributes) &&
+                attributes.map_state != IsUnmapped)
+                return true;
+            std::this_thread::sleep_for(between_looks);
+        } while (std::chrono::steady_clock::now() < next_request);
+    }
+    return false;
 }
 
 bool watch_screen_size(SDL_Window *window) {

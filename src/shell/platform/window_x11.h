@@ -13,6 +13,11 @@
 // X (the caller then asks SDL).
 bool mark_fullscreen_before_mapping(SDL_Window *window);
 
+// Maps a window that is not yet shown and waits until it is: SDL's own show waits for ever
+// when the window manager drops the request. False when the window is not on X, or not mapped
+// after some seconds of asking.
+bool map_window(SDL_Window *window);
+
 // Has the windowing system's own events passed on as SDL_SYSWMEVENT, so that a full-screen
 // window can follow a change of the screen's size with follow_screen_size. False when the window
 // is not on X.
