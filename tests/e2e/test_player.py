@@ -11,7 +11,9 @@ from test_game import start_game
 
 AUDIBLE = 300
 GAME_SECONDS = 60
-MAX_GAMES = 3
+# A game shows a combo notice more often than not; five games in a row without one have not
+# been seen (three have, once).
+MAX_GAMES = 5
 
 
 class Player(unittest.TestCase):
