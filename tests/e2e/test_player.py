@@ -11,8 +11,8 @@ from test_game import start_game
 
 AUDIBLE = 300
 GAME_SECONDS = 60
-# A game shows a combo notice more often than not; five games in a row without one have not
-# been seen (three have, once).
+# A game shows a combo notice more often than not, but three games in a row without one have
+# been seen once.
 MAX_GAMES = 5
 
 
