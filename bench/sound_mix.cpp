@@ -5,6 +5,7 @@
 // figure as real_time. Timing both mixers by their own thread's CPU clock keeps them comparable
 // (SDL2_mixer mixes on its audio thread) and leaves out whatever else the machine runs.
 
+#include "shell/sound/sound.h"
 #include "shell/sound/sound_internal.h"
 
 #include <SDL.h>

@@ -1,6 +1,7 @@
-#include "frontend/credits_rules.h"
 #include "frontend/frames.h"
 #include "frontend/frontend.h"
+
+#include "frontend/credits_rules.h"
 #include "shell/data/loaders.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"

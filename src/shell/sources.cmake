@@ -2,51 +2,53 @@
 # the same sources again with coverage. Each layer has a folder of its own: platform/ (window,
 # canvas, input, clock, messages), draw/ (tiles, the frame's record, the drawing calls and the
 # present), sound/ and data/ (the loaders).
-# Each platform's own parts are files of their own (NAME_linux.cpp, NAME_windows.cpp,
-# NAME_web.cpp), chosen here: the portable code has no platform conditions. The sound drivers'
-# messages are the system's: ALSA's on Linux.
+#
+# What differs between platforms is a file of its own, chosen here by one rule, so that the
+# portable code has no platform conditions: for each NAME below, NAME_<platform>.cpp where the
+# platform has one (linux, windows, web), else NAME_sdl.cpp (SDL's own way serves) or
+# NAME_none.cpp (nothing to do). A new platform provides the NAME_<platform>.cpp files it needs
+# and a name below; the header NAME.h says what each provides.
 if(EMSCRIPTEN)
-    # The browser: one thread, which the game's loops share with the page.
-    set(zodi_sound_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_web.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_web.cpp
-    )
-    set(zodi_shell_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_web.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_web.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/pages_web.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_web.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_surface_only.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_web.cpp
-    )
+    set(zodi_platform web)
 elseif(WIN32)
-    set(zodi_sound_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_windows.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_native.cpp
-    )
-    set(zodi_shell_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_windows.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_windows.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/pages_windows.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_windows.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_surface_only.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_windows.cpp
-    )
+    set(zodi_platform windows)
 else()
-    set(zodi_sound_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/sound/driver_messages_alsa.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/sound/output_threads_native.cpp
-    )
-    set(zodi_shell_platform_sources
-        ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests_linux.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_linux.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/pages_linux.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/sleep_linux.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_linux.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_wayland.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/platform/window_x11.cpp
-    )
+    set(zodi_platform linux)
 endif()
+
+# zodi_platform_files(<list variable> <folder> NAME...)
+function(zodi_platform_files variable folder)
+    set(files)
+    foreach(name ${ARGN})
+        set(chosen)
+        foreach(kind ${zodi_platform} sdl none)
+            set(file ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${folder}/${name}_${kind}.cpp)
+            if(EXISTS ${file})
+                set(chosen ${file})
+                break()
+            endif()
+        endforeach()
+        if(NOT chosen)
+            message(FATAL_ERROR "${folder}/${name}: no file for ${zodi_platform}")
+        endif()
+        list(APPEND files ${chosen})
+    endforeach()
+    set(${variable} ${files} PARENT_SCOPE)
+endfunction()
+
+# The sound drivers' own messages (ALSA's on Linux), and whether the sound layer may start
+# threads (a page has none).
+zodi_platform_files(zodi_sound_platform_sources sound driver_messages output_threads)
+zodi_platform_files(zodi_shell_platform_sources platform
+    canvas_backends close_requests desktop_video fullscreen gpu message_box pages sleep
+    window_system)
+# The canvas's backends that only X and Wayland have (canvas_backends_linux.cpp lists them).
+if(zodi_platform STREQUAL linux)
+    list(APPEND zodi_shell_platform_sources
+        ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_wayland.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_x11.cpp)
+endif()
+
 set(zodi_sound_sources
     ${zodi_sound_platform_sources}
     ${CMAKE_CURRENT_LIST_DIR}/sound/mixer.cpp
@@ -63,13 +65,17 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/draw/tiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/gpu_canvas.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_gpu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_surface.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/clock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/gpu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/pages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/picture_fit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/picture_scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/platform/quit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/music.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp

@@ -4,13 +4,17 @@
 #include "shell/errors.h"
 #include "shell/globals.h"
 #include "shell/platform/clock.h"
+#include "shell/platform/close_requests.h"
 #include "shell/platform/input.h"
 #include "shell/platform/pages.h"
+#include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
+
+#include <SDL.h>
 
 #include <array>
 #include <cerrno>
@@ -110,7 +114,10 @@ void startup() {
     // The library draws and loads only: SDL is the display, the input and the clock, so the
     // library starts without a system driver.
     install_allegro(SYSTEM_NONE, &errno, atexit);
-    start_close_signals();
+    // The game takes the system's requests to close itself: SDL's own handlers would catch them
+    // in a message box's process too, which then stays up.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    start_close_requests();
     srand(time(nullptr));
     set_display_mode();
 

@@ -358,13 +358,15 @@ class X11:
 
 class DroppingWindowManager(X11):
     """A window manager that has taken the screen and drops the first map request it gets, as
-    one still starting may; it maps the window on the next. Runs in a thread of its own."""
+    one still starting may; it maps the window on the next (or with maps=False never maps
+    anything, as a broken one). Runs in a thread of its own."""
 
     SUBSTRUCTURE_REDIRECT = 1 << 20
     MAP_REQUEST = 20
 
-    def __init__(self, display):
+    def __init__(self, display, maps=True):
         super().__init__(display)
+        self.maps = maps
         self.lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
         self.lib.XPending.argtypes = [ctypes.c_void_p]
         self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
@@ -386,7 +388,7 @@ class DroppingWindowManager(X11):
             self.lib.XNextEvent(self.display, event)
             if event[0] & 0xFFFFFFFF == self.MAP_REQUEST:
                 self.requests += 1
-                if self.requests > 1:
+                if self.maps and self.requests > 1:
                     # XMapRequestEvent: type, serial, send_event, display, parent, window.
                     self.lib.XMapWindow(self.display, event[5])
                     self.lib.XSync(self.display, 0)
@@ -407,6 +409,25 @@ class MapRequests(unittest.TestCase):
                 session.key("Escape", hold=0.3)
                 self.assertEqual(session.wait_exit(timeout=20), 0)
                 self.assertEqual(error_lines(session), [])
+            finally:
+                manager.close()
+
+    def test_a_desktop_that_maps_no_window_gets_the_fallbacks_messages_and_the_end(self):
+        # No window can be shown, so no box either: each fallback is tried in turn, its message
+        # is the line on the terminal, and the last one ends the game as no display mode does.
+        with Session("never-mapped", screen=(1024, 768)) as session:
+            manager = DroppingWindowManager(session.env["DISPLAY"], maps=False)
+            try:
+                session.start(**QUIET_AUDIO)
+                self.assertEqual(session.wait_exit(timeout=25), 0)
+                self.assertEqual(error_lines(session), [
+                    "Can't set a hicolor or true color display mode. Using windowed mode instead.",
+                    "I'm really sorry. It seems like there's no DirectX installed. I'll do my very "
+                    "best to run anyway. You might want to download DirectX from "
+                    "https://www.microsoft.com/download/",
+                    "That's absolutly my fault. For some reason I can't set a graphics mode.",
+                ])
+                self.assertGreaterEqual(manager.requests, 5)
             finally:
                 manager.close()
 

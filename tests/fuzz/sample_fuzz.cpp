@@ -1,5 +1,6 @@
 // Sample loading from memory, the way FSOUND_Sample_Load decodes a file it has read: in the
 // game's one-shot mode (mono) and with both sides kept (stereo).
+#include "shell/sound/sound.h"
 #include "shell/sound/sound_internal.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Song loading from memory, the way FMUSIC_LoadSong opens a file it has read, then the first
 // moments of the song as the mixer renders them.
+#include "shell/sound/sound.h"
 #include "shell/sound/sound_internal.h"
 
 #include <libopenmpt/libopenmpt.h>

@@ -3,6 +3,7 @@
 #include "shell/draw/tiles.h"
 #include "shell/globals.h"
 #include "shell/platform/clock.h"
+#include "shell/platform/input.h"
 #include "shown_window.h"
 
 #include <allegro.h>
@@ -416,6 +417,29 @@ TEST_F(DisplayWindow, AnUncoveredWindowIsRepaintedWhileTheGameWaits) {
     }
     EXPECT_EQ(wrong, 0) << "the last frame presented is what the window shows again";
     destroy_bitmap(presented);
+}
+
+// A click whose press and release come in one pump is seen as a press by one frame; the
+// release is already there, so a screen waiting for input (the idle menu, up to 90 ms) must
+// not wait to see it: the next frame lets go at once, as it does for a slower click.
+TEST_F(DisplayWindow, AQuickClickIsLetGoWithoutWaitingForInput) {
+    mouse_b = 0;
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.windowID = SDL_GetWindowID(game_window());
+        SDL_PushEvent(&event);
+    }
+    present_same_frame(std::chrono::milliseconds(0));
+    EXPECT_EQ(mouse_b, 1) << "the frame after the click sees it held";
+    // Far longer than any screen waits: a wait for input here would show plainly.
+    const auto longest_wait = std::chrono::seconds(10);
+    const auto before = std::chrono::steady_clock::now();
+    present_same_frame(longest_wait);
+    EXPECT_EQ(mouse_b, 0) << "the next one sees it let go";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, longest_wait / 2);
 }
 
 // A window the player resizes: the next frame fills the new size at 4:3, black around it.

@@ -1,3 +1,4 @@
+#include "shell/sound/sound.h"
 #include "shell/sound/sound_internal.h"
 
 #include <gtest/gtest.h>

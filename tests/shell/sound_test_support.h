@@ -2,6 +2,7 @@
 
 // Helpers shared by the sound layer's tests.
 
+#include "shell/sound/sound.h"
 #include "shell/sound/sound_internal.h"
 
 #include <cstddef>

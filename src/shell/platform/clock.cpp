@@ -1,7 +1,9 @@
 #include "shell/platform/clock.h"
 
 #include "shell/globals.h"
+#include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
+#include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
 
 #include <algorithm>
@@ -41,6 +43,7 @@ void wait_ms(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         pump_events();
+        repaint_changed_window();
         const auto now = Clock::now();
         if (quit_requested() || now >= end)
             return;

@@ -1,9 +1,5 @@
 #include "shell/platform/close_requests.h"
 
-#include "shell/platform/input.h"
-
-#include <SDL.h>
-
 #include <csignal>
 #include <thread>
 
@@ -38,9 +34,7 @@ void take_close_signals(sigset_t close_signals) {
 }
 } // namespace
 
-void start_close_signals() {
-    // SDL's own handlers would catch them in a message box's process too, which then stays up.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+void start_close_requests() {
     // Blocked here and in every thread started from now on (they inherit it), so that only the
     // signal thread takes them.
     const sigset_t signals = close_signals();

@@ -1,10 +1,6 @@
 // No allegro.h here: <windows.h> defines BITMAP too.
 #include "shell/platform/close_requests.h"
 
-#include "shell/platform/input.h"
-
-#include <SDL.h>
-
 #include <windows.h>
 
 namespace {
@@ -20,9 +16,7 @@ BOOL WINAPI take_console_event(DWORD event) {
 }
 } // namespace
 
-void start_close_signals() {
-    // SDL's own handlers are for POSIX signals, which Windows programs do not get.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+void start_close_requests() {
     // A GUI program has no console unless it was started from one (or given one): the handler
     // then just never runs.
     SetConsoleCtrlHandler(take_console_event, TRUE);

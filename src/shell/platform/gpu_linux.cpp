@@ -1,4 +1,4 @@
-#include "shell/platform/gpu_canvas.h"
+#include "shell/platform/gpu.h"
 
 #include <dirent.h>
 

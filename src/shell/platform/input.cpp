@@ -1,22 +1,18 @@
 #include "shell/platform/input.h"
 
 #include "shell/platform/canvas.h"
-#include "shell/platform/close_requests.h"
+#include "shell/platform/quit.h"
 #include "shell/platform/window.h"
 
 #include <allegro.h>
 
 #include <SDL.h>
 
-#include <atomic>
 #include <chrono>
 
 namespace {
 // Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
 int waiting_keys = 0;
-bool quitting = false;
-// Raised when SIGTERM, SIGINT or SIGHUP comes.
-std::atomic<bool> signalled{false};
 
 // A key or button released within the same pump as its press stays down until the next frame,
 // so that a press shorter than a frame (a tap on a touchpad, a click whose press and release come
@@ -45,8 +41,7 @@ int library_readkey() {
 
 // Once quitting, a key is always waiting again by the next pump: clear_keybuf empties the
 // buffer, as it must, but every screen's next look finds a key.
-void request_quit() {
-    quitting = true;
+void hold_quit_keys() {
     waiting_keys = waiting_keys > 0 ? waiting_keys : 1;
     // Esc held: the menu, the one screen that reads it, then chooses Exit.
     key[KEY_ESC] = 1;
@@ -86,7 +81,7 @@ void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_co
         }
         if (is_game_key(event.keysym.scancode))
             ++waiting_keys;
-    } else if (index != 0 && !quitting) {
+    } else if (index != 0 && !quit_requested()) {
         if (pressed_now[index])
             released_early[index] = true;
         else
@@ -168,26 +163,24 @@ void start_input() {
     install_keyboard_hooks(library_keypressed, library_readkey);
 }
 
-void take_close_request() {
-    signalled = true;
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    take_down_message();
-}
-
-bool quit_requested() {
-    return quitting || signalled;
-}
-
 void let_go_of_short_presses() {
     for (int index = 0; index < library_key_count; ++index) {
-        if (released_early[index] && !quitting)
+        if (released_early[index] && !quit_requested())
             key[index] = 0;
         released_early[index] = false;
     }
     mouse_b = mouse_b & ~buttons_released_early;
     buttons_released_early = 0;
+}
+
+bool short_presses_held() {
+    if (buttons_released_early != 0)
+        return true;
+    for (bool released : released_early) {
+        if (released)
+            return true;
+    }
+    return false;
 }
 
 void pump_events() {
@@ -206,7 +199,7 @@ void pump_events() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_QUIT:
-            request_quit();
+            note_quit_request();
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -228,36 +221,22 @@ void pump_events() {
                 mouse_b = mouse_b & ~mouse_button_bit(event.button.button);
             break;
         case SDL_WINDOWEVENT:
-            switch (event.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-            case SDL_WINDOWEVENT_EXPOSED:
-            case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_RESTORED:
-                window_changed();
-                break;
-            case SDL_WINDOWEVENT_FOCUS_LOST:
-                // A button held while the window loses the keyboard is let go.
+            // A button held while the window loses the keyboard is let go.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 mouse_b = 0;
                 buttons_released_early = 0;
-                break;
-            default:
-                break;
             }
+            take_window_event(event);
             break;
         case SDL_SYSWMEVENT:
-            take_system_event(event);
-            break;
         case SDL_RENDER_TARGETS_RESET:
-            renderer_reset(false);
-            break;
         case SDL_RENDER_DEVICE_RESET:
-            renderer_reset(true);
+            take_window_event(event);
             break;
         default:
             break;
         }
     }
-    if (signalled || quitting)
-        request_quit();
-    repaint_changed_window();
+    if (quit_requested())
+        hold_quit_keys();
 }

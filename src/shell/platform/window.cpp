@@ -2,11 +2,13 @@
 
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
-#include "shell/platform/desktop.h"
-#include "shell/platform/gpu_canvas.h"
-#include "shell/platform/input.h"
+#include "shell/platform/desktop_video.h"
+#include "shell/platform/fullscreen.h"
+#include "shell/platform/gpu.h"
+#include "shell/platform/message_box.h"
 #include "shell/platform/picture_fit.h"
-#include "shell/platform/window_x11.h"
+#include "shell/platform/quit.h"
+#include "shell/platform/window_system.h"
 
 #include <allegro.h>
 
@@ -25,8 +27,15 @@ namespace {
 // The library's default title: the program's own name.
 constexpr const char *window_title = "zodi";
 
+// How long a window may take to be mapped: the first one, and every one after a window that
+// never was (the desktop maps nothing: each fallback fails in turn, in about 20 s in all).
+constexpr auto first_map_wait = std::chrono::seconds(10);
+constexpr auto later_map_wait = std::chrono::seconds(2);
+
 SDL_Window *window = nullptr;
 bool video_started = false;
+// The last window asked for was never mapped: a message box would not be either.
+bool windows_unmapped = false;
 // Whether a message box is up, for the close-signal thread.
 std::atomic<bool> message_up{false};
 
@@ -76,8 +85,8 @@ bool open_display(DisplayRequest request) {
     switch (request) {
     case DisplayRequest::fullscreen:
         // Made at the desktop's size and place, so that it covers the desktop also where no
-        // window manager makes it full screen. Hidden until marked full screen (on X).
-        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+        // window manager makes it full screen.
+        flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
         if (SDL_GetDisplayBounds(0, &bounds) == 0) {
             x = bounds.x;
             y = bounds.y;
@@ -96,6 +105,8 @@ bool open_display(DisplayRequest request) {
     case DisplayRequest::safe:
         break;
     }
+    // Hidden until made full screen, and until mapped.
+    flags |= SDL_WINDOW_HIDDEN;
     // The safe request is the window surface alone; the others may be drawn by the GPU, and
     // are made without it where its library cannot be had.
     bool gpu_allowed = request != DisplayRequest::safe && present_choice() != PresentChoice::cpu;
@@ -106,14 +117,23 @@ bool open_display(DisplayRequest request) {
         window = SDL_CreateWindow(window_title, x, y, width, height, flags);
     }
     if (window && request == DisplayRequest::fullscreen) {
-        if (!mark_fullscreen_before_mapping(window) &&
+        if (!prepare_fullscreen(window) &&
             SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             close_window();
             return false;
         }
         watch_screen_size(window);
-        // Mapped first where it can be (SDL's show then only marks it shown).
-        map_window(window);
+    }
+    // Mapped first where it can be (SDL's show then only marks it shown): a window that no one
+    // maps is a display that could not be had.
+    if (window) {
+        const MapResult mapped =
+            map_window(window, windows_unmapped ? later_map_wait : first_map_wait);
+        windows_unmapped = mapped == MapResult::not_mapped;
+        if (windows_unmapped) {
+            close_window();
+            return false;
+        }
         SDL_ShowWindow(window);
     }
     if (!window || !open_canvas(window, gpu_allowed)) {
@@ -136,13 +156,37 @@ void take_down_message() {
     }
 }
 
-void take_system_event(const SDL_Event &event) {
-    if (event.type == SDL_SYSWMEVENT && event.syswm.msg)
-        follow_screen_size(window, *event.syswm.msg);
+void take_window_event(const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            window_changed();
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg)
+            follow_screen_size(window, *event.syswm.msg);
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        renderer_reset(false);
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        renderer_reset(true);
+        break;
+    default:
+        break;
+    }
 }
 
 bool desktop_events_pending() {
-    return x_events_pending(window);
+    return desktop_events_pending(window);
 }
 
 SDL_Window *game_window() {
@@ -164,8 +208,9 @@ void show_message(const char *text) {
     if (window)
         SDL_HideWindow(window);
     message_up = true;
-    // Asked to close already: the line on the terminal is all.
-    if (!quit_requested())
+    // Asked to close already, or on a desktop that shows no window: the line on the terminal is
+    // all.
+    if (!quit_requested() && !windows_unmapped)
         show_message_box(window_title, text);
     message_up = false;
     if (window) {

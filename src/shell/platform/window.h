@@ -27,9 +27,11 @@ void take_down_message();
 // The game's window; null without one. By the canvas, and by tests, which resize it.
 SDL_Window *game_window();
 
-// The windowing system's own events, which SDL passes on as SDL_SYSWMEVENT: a full-screen
-// window follows a change of the screen's size where no window manager does. By the input.
-void take_system_event(const SDL_Event &event);
+// Takes an event of the window itself: a change of size, an uncovering, a renderer's reset (the
+// picture is made anew), and the windowing system's own events, which SDL passes on as
+// SDL_SYSWMEVENT (a full-screen window follows a change of the screen's size where no window
+// manager does). By the input.
+void take_window_event(const SDL_Event &event);
 
 // Whether the desktop may have sent events that SDL has not read yet (true when it cannot
 // tell). By the input.

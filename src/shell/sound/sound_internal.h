@@ -4,7 +4,7 @@
 // capture path that renders the mix without an audio device. Only the sound layer's own
 // files, its tests and its benchmark include this; the game calls the operations of sound.h.
 
-#include "shell/sound/sound.h"
+#include "shell/sound/sound_codes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,5 @@
 // No allegro.h here: <windows.h> defines BITMAP too.
-#include "shell/platform/desktop.h"
-#include "shell/platform/window_x11.h"
+#include "shell/platform/message_box.h"
 
 #include <SDL.h>
 
@@ -21,15 +20,6 @@ BOOL CALLBACK close_if_our_dialog(HWND window, LPARAM) {
 }
 } // namespace
 
-bool display_expected() {
-    // A Windows session always has its desktop.
-    return true;
-}
-
-bool start_desktop_video() {
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
-
 void show_message_box(const char *title, const char *text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
@@ -37,10 +27,4 @@ void show_message_box(const char *title, const char *text) {
 void close_message_box_now() {
     // SDL's box is a dialog of the game's own process, run by the main thread.
     EnumWindows(close_if_our_dialog, 0);
-}
-
-// Neither X nor Wayland here: the window's picture goes through SDL's window surface, and the
-// full-screen window is asked of SDL.
-bool mark_fullscreen_before_mapping(SDL_Window *) {
-    return false;
 }

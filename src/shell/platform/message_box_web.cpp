@@ -1,20 +1,8 @@
-#include "shell/platform/desktop.h"
-#include "shell/platform/window_x11.h"
-
-#include "shell/globals.h"
+#include "shell/platform/message_box.h"
 
 #include <SDL.h>
 
 #include <emscripten.h>
-
-bool display_expected() {
-    // The page's canvas.
-    return true;
-}
-
-bool start_desktop_video() {
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-}
 
 // SDL's box in the browser is an alert(), which stops the page and everything in it until it is
 // accepted: the page shows the message in a box of its own (web/index.html), and the game's
@@ -28,12 +16,4 @@ void show_message_box(const char *title, const char *text) {
 
 void close_message_box_now() {
     // Called only from the close-signal thread, which the page has not.
-}
-
-// The full-screen request is the page's canvas at the game's own size, which the page scales to
-// the browser's window: a browser goes full screen only on the player's click (the page's
-// button), and SDL's request without one leaves the canvas empty.
-bool mark_fullscreen_before_mapping(SDL_Window *window) {
-    SDL_SetWindowSize(window, screen_width, screen_height);
-    return true;
 }

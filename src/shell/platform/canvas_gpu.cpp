@@ -1,10 +1,14 @@
-#include "shell/platform/gpu_canvas.h"
+// The window's picture drawn by the GPU through SDL's accelerated renderer: the 640x480 picture
+// in a texture, updated where it changed, scaled up by a whole number with nearest filtering
+// into a second texture and from there to the window with linear filtering: sharp pixels,
+// smooth edges, and no scaling on the CPU. Not to be had where there is no GPU to draw with (no
+// accelerated renderer, or one that draws in software such as Mesa's llvmpipe) unless the GPU
+// is forced, or when it cannot be opened.
+#include "shell/platform/canvas_backend.h"
 
 #include "shell/globals.h"
+#include "shell/platform/gpu.h"
 
-#include <SDL.h>
-
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,6 +22,10 @@ SDL_Texture *picture = nullptr;       // the game's picture as it draws it
 SDL_Texture *sharp_picture = nullptr; // the picture at a whole multiple of its size
 int sharp_scale = 0;
 PictureArea area = {0, 0, screen_width, screen_height};
+// The picture at its own size in window pixels (SDL_PIXELFORMAT_RGB888: the colours are turned
+// from the game's as for the window surface, so that both ways show the same), the rectangles
+// sent going from here to the picture's texture.
+SDL_Surface *stage = nullptr;
 
 // Whether the renderer draws on the CPU after all: SDL's own software renderer, or a GL driver
 // that rasterises in software (a desktop without a GPU, or a virtual one).
@@ -58,44 +66,41 @@ void release_textures() {
     picture = nullptr;
     sharp_scale = 0;
 }
-} // namespace
 
-PresentChoice present_choice() {
-    const char *asked = std::getenv("ZODI_PRESENT");
-    if (asked && std::strcmp(asked, "gpu") == 0)
-        return PresentChoice::gpu;
-    if (asked && std::strcmp(asked, "cpu") == 0)
-        return PresentChoice::cpu;
-    return desktop_may_have_gpu() ? PresentChoice::automatic : PresentChoice::cpu;
+void close() {
+    release_textures();
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (stage)
+        SDL_FreeSurface(stage);
+    stage = nullptr;
 }
 
-bool open_gpu_canvas(SDL_Window *window, bool forced) {
-    close_gpu_canvas();
+bool open(SDL_Window *window) {
+    close();
+    const PresentChoice choice = present_choice();
+    if (choice == PresentChoice::cpu)
+        return false;
+    const bool forced = choice == PresentChoice::gpu;
     // Frames keep their own pace: the renderer waits for no retrace. Forced, it may be SDL's
     // software renderer where there is no other (SDL still tries the accelerated ones first).
     const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (forced ? 0 : SDL_RENDERER_ACCELERATED);
     renderer = SDL_CreateRenderer(window, -1, flags);
     if (!renderer)
         return false;
-    if (!forced && draws_in_software()) {
-        close_gpu_canvas();
-        return false;
-    }
-    if (!make_picture_texture()) {
-        close_gpu_canvas();
+    stage = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
+                                           SDL_PIXELFORMAT_RGB888);
+    if ((!forced && draws_in_software()) || !make_picture_texture() || !stage) {
+        close();
         return false;
     }
     return true;
 }
 
-void close_gpu_canvas() {
-    release_textures();
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-}
-
-bool plan_gpu_canvas(PictureArea *planned) {
+// The textures it lacks for the window's present size; the picture is drawn into the stage at
+// its own size.
+bool plan(SDL_Window *, CanvasPlan *planned) {
     int width = 0;
     int height = 0;
     if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
@@ -117,27 +122,26 @@ bool plan_gpu_canvas(PictureArea *planned) {
         SDL_SetTextureScaleMode(sharp_picture, SDL_ScaleModeLinear);
         sharp_scale = scale;
     }
-    *planned = area;
+    planned->format = stage->format;
+    planned->drawn = {0, 0, screen_width, screen_height};
+    planned->shown = area;
     return true;
 }
 
-void forget_gpu_textures() {
-    release_textures();
+SDL_Surface *take() {
+    return stage;
 }
 
-void update_gpu_picture(const SDL_Surface *from, const std::vector<SDL_Rect> &rects) {
-    if (!picture)
-        return;
-    for (const SDL_Rect &rect : rects) {
-        const auto *corner = static_cast<const unsigned char *>(from->pixels) +
-                             rect.y * from->pitch + rect.x * from->format->BytesPerPixel;
-        SDL_UpdateTexture(picture, &rect, corner, from->pitch);
-    }
-}
-
-void send_gpu_picture() {
+// The rectangles into the picture's texture; then the picture to the window, black around it.
+void send(const SDL_Rect *rects, int count) {
     if (!renderer || !picture || !sharp_picture)
         return;
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect &rect = rects[i];
+        const auto *corner = static_cast<const unsigned char *>(stage->pixels) +
+                             rect.y * stage->pitch + rect.x * stage->format->BytesPerPixel;
+        SDL_UpdateTexture(picture, &rect, corner, stage->pitch);
+    }
     SDL_SetRenderTarget(renderer, sharp_picture);
     SDL_RenderCopy(renderer, picture, nullptr, nullptr);
     SDL_SetRenderTarget(renderer, nullptr);
@@ -147,3 +151,15 @@ void send_gpu_picture() {
     SDL_RenderCopy(renderer, sharp_picture, nullptr, &to);
     SDL_RenderPresent(renderer);
 }
+
+// The renderer holds the window's pixels.
+SDL_Surface *shown() {
+    return nullptr;
+}
+
+void forget_textures() {
+    release_textures();
+}
+} // namespace
+
+const CanvasBackend gpu_canvas = {true, open, plan, take, send, shown, forget_textures, close};

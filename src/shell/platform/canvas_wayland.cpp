@@ -1,4 +1,9 @@
-#include "shell/platform/window_wayland.h"
+// The window's picture in memory shared with the Wayland compositor: SDL 2 gives a Wayland window
+// no surface of pixels without drawing through OpenGL, which without a GPU costs more than the
+// game. Two buffers, drawn into and shown in turns. A buffer shown is whole on the screen, so
+// before a buffer is drawn into again it is brought up to date with what the other one showed
+// since. Not to be had when the window is not on Wayland or the compositor shares no memory.
+#include "shell/platform/canvas_backend.h"
 
 #include <SDL_syswm.h>
 
@@ -21,6 +26,8 @@ struct WaylandBuffer {
 
 wl_display *display = nullptr;
 wl_surface *window_surface = nullptr;
+int buffer_width = 0;
+int buffer_height = 0;
 // Ours, apart from SDL's: the shared-memory global and the buffers' returns come on it, and
 // waiting for them never runs SDL's handlers.
 wl_event_queue *queue = nullptr;
@@ -54,12 +61,34 @@ bool wayland_window(SDL_Window *window) {
     window_surface = info.info.wl.surface;
     return display && window_surface;
 }
-} // namespace
 
-SDL_Surface *open_wayland_canvas(SDL_Window *window, int width, int height) {
-    close_wayland_canvas();
+void close() {
+    for (WaylandBuffer &buffer : buffers) {
+        if (buffer.surface)
+            SDL_FreeSurface(buffer.surface);
+        if (buffer.buffer)
+            wl_buffer_destroy(buffer.buffer);
+        buffer = WaylandBuffer{};
+    }
+    if (pixels)
+        munmap(pixels, pixels_size);
+    pixels = nullptr;
+    if (shared_memory)
+        wl_shm_destroy(shared_memory);
+    shared_memory = nullptr;
+    if (queue)
+        wl_event_queue_destroy(queue);
+    queue = nullptr;
+    changed_since.clear();
+    buffer_width = 0;
+    buffer_height = 0;
+}
+
+// The first buffer is the one to draw into next.
+bool open_buffers(SDL_Window *window, int width, int height) {
+    close();
     if (!wayland_window(window) || width <= 0 || height <= 0)
-        return nullptr;
+        return false;
     queue = wl_display_create_queue(display);
     wl_registry *registry = wl_display_get_registry(display);
     wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(registry), queue);
@@ -67,8 +96,8 @@ SDL_Surface *open_wayland_canvas(SDL_Window *window, int width, int height) {
     wl_display_roundtrip_queue(display, queue);
     wl_registry_destroy(registry);
     if (!shared_memory) {
-        close_wayland_canvas();
-        return nullptr;
+        close();
+        return false;
     }
     const int stride = width * bytes_per_pixel;
     const size_t buffer_size = static_cast<size_t>(stride) * height;
@@ -76,19 +105,19 @@ SDL_Surface *open_wayland_canvas(SDL_Window *window, int width, int height) {
     const int memory = memfd_create("zodi-canvas", MFD_CLOEXEC);
     if (memory < 0 || ftruncate(memory, static_cast<off_t>(pixels_size)) != 0) {
         if (memory >= 0)
-            close(memory);
-        close_wayland_canvas();
-        return nullptr;
+            ::close(memory);
+        close();
+        return false;
     }
     pixels = mmap(nullptr, pixels_size, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
     if (pixels == MAP_FAILED) {
         pixels = nullptr;
-        close(memory);
-        close_wayland_canvas();
-        return nullptr;
+        ::close(memory);
+        close();
+        return false;
     }
     wl_shm_pool *pool = wl_shm_create_pool(shared_memory, memory, static_cast<int>(pixels_size));
-    close(memory);
+    ::close(memory);
     for (int i = 0; i < 2; ++i) {
         WaylandBuffer &buffer = buffers[i];
         buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int>(i * buffer_size), width,
@@ -100,15 +129,39 @@ SDL_Surface *open_wayland_canvas(SDL_Window *window, int width, int height) {
     }
     wl_shm_pool_destroy(pool);
     if (!buffers[0].surface || !buffers[1].surface) {
-        close_wayland_canvas();
-        return nullptr;
+        close();
+        return false;
     }
     drawing = 0;
     changed_since.clear();
-    return buffers[0].surface;
+    buffer_width = width;
+    buffer_height = height;
+    return true;
 }
 
-SDL_Surface *next_wayland_canvas() {
+bool open(SDL_Window *window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    return open_buffers(window, width, height);
+}
+
+// Buffers of a new size where the window's changed.
+bool plan(SDL_Window *window, CanvasPlan *planned) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (!(pixels && width == buffer_width && height == buffer_height) &&
+        !open_buffers(window, width, height))
+        return false;
+    planned->format = buffers[0].surface->format;
+    planned->drawn = fit_picture(width, height);
+    planned->shown = planned->drawn;
+    return true;
+}
+
+// The one not shown last, up to date.
+SDL_Surface *take() {
     WaylandBuffer &next = buffers[drawing];
     // Almost always given back long since; when not, wait for it rather than draw under the
     // compositor's eyes.
@@ -129,7 +182,7 @@ SDL_Surface *next_wayland_canvas() {
     return next.surface;
 }
 
-void send_wayland_canvas(const SDL_Rect *rects, int count) {
+void send(const SDL_Rect *rects, int count) {
     WaylandBuffer &shown = buffers[drawing];
     wl_surface_attach(window_surface, shown.buffer, 0, 0);
     for (int i = 0; i < count; ++i)
@@ -141,22 +194,12 @@ void send_wayland_canvas(const SDL_Rect *rects, int count) {
     drawing = 1 - drawing;
 }
 
-void close_wayland_canvas() {
-    for (WaylandBuffer &buffer : buffers) {
-        if (buffer.surface)
-            SDL_FreeSurface(buffer.surface);
-        if (buffer.buffer)
-            wl_buffer_destroy(buffer.buffer);
-        buffer = WaylandBuffer{};
-    }
-    if (pixels)
-        munmap(pixels, pixels_size);
-    pixels = nullptr;
-    if (shared_memory)
-        wl_shm_destroy(shared_memory);
-    shared_memory = nullptr;
-    if (queue)
-        wl_event_queue_destroy(queue);
-    queue = nullptr;
-    changed_since.clear();
+// The one shown last: the one that take gives next has the same pixels, once brought up to date.
+SDL_Surface *shown() {
+    return buffers[1 - drawing].surface;
 }
+
+void forget_textures() {}
+} // namespace
+
+const CanvasBackend wayland_canvas = {false, open, plan, take, send, shown, forget_textures, close};

@@ -1,119 +1,20 @@
-#include "shell/platform/window_x11.h"
+// The window's picture in memory shared with the X server, put to the window on a connection of
+// the game's own: SDL's window surface waits for the server to finish every present, and that
+// wait is a wake-up of its own in every frame. There are two pictures, drawn into and put in
+// turns, so that the next frame can be drawn into one while the server may still be taking the
+// other. Each put sends only rectangles just drawn into its picture, so what the other picture
+// holds never matters. Not to be had when the window is not on X or the server does not share
+// memory.
+#include "shell/platform/canvas_backend.h"
 
 #include "shell/platform/pages.h"
+#include "shell/platform/x11_display.h"
 
-#include <SDL_syswm.h>
-
-#include <chrono>
-#include <thread>
-
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-namespace {
-// The window's X display and X window; a null display where the window is not on X.
-Display *x_display_of(SDL_Window *window, Window *x_window = nullptr) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    if (x_window)
-        *x_window = info.info.x11.window;
-    return info.info.x11.display;
-}
-} // namespace
-
-bool mark_fullscreen_before_mapping(SDL_Window *window) {
-    Window x_window = 0;
-    Display *display = x_display_of(window, &x_window);
-    if (!display)
-        return false;
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    XChangeProperty(display, x_window, state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char *>(&fullscreen), 1);
-    return true;
-}
-
-bool map_window(SDL_Window *window) {
-    Window x_window = 0;
-    Display *display = x_display_of(window, &x_window);
-    if (!display)
-        return false;
-    // A window manager that has taken the screen but is still starting may drop a map request:
-    // the request goes again until the window is mapped.
-    constexpr int requests = 40;
-    constexpr auto between_requests = std::chrono::milliseconds(250);
-    constexpr auto between_looks = std::chrono::milliseconds(2);
-    for (int request = 0; request < requests; ++request) {
-        XMapRaised(display, x_window);
-        XFlush(display);
-        const auto next_request = std::chrono::steady_clock::now() + between_requests;
-        do {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display, x_window, &attributes) &&
-                attributes.map_state != IsUnmapped)
-                return true;
-            std::this_thread::sleep_for(between_looks);
-        } while (std::chrono::steady_clock::now() < next_request);
-    }
-    return false;
-}
-
-bool watch_screen_size(SDL_Window *window) {
-    Display *display = x_display_of(window);
-    if (!display)
-        return false;
-    // SDL's own interest in the root window is kept.
-    const Window root = DefaultRootWindow(display);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, root, &attributes))
-        return false;
-    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    return true;
-}
-
-void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message) {
-    Window x_window = 0;
-    Display *display = x_display_of(window, &x_window);
-    if (!display || message.subsystem != SDL_SYSWM_X11)
-        return;
-    const XEvent &event = message.msg.x11.event;
-    const Window root = DefaultRootWindow(display);
-    if (event.type != ConfigureNotify || event.xconfigure.window != root)
-        return;
-    // A window manager names itself on the root window; it fits the window itself.
-    const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long bytes_after = 0;
-    unsigned char *value = nullptr;
-    const bool managed =
-        XGetWindowProperty(display, root, manager_check, 0, 1, False, XA_WINDOW, &type, &format,
-                           &items, &bytes_after, &value) == Success &&
-        items == 1;
-    if (value)
-        XFree(value);
-    if (!managed)
-        XMoveResizeWindow(display, x_window, 0, 0, event.xconfigure.width, event.xconfigure.height);
-}
-
-bool x_events_pending(SDL_Window *window) {
-    Display *display = x_display_of(window);
-    if (!display)
-        return true;
-    if (XEventsQueued(display, QueuedAlready) > 0)
-        return true;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    return poll(&connection, 1, 0) != 0;
-}
 
 namespace {
 // One of the two pictures: an image in a segment shared with the server, and the same pixels as
@@ -214,17 +115,31 @@ void wait_for_puts(int pending) {
             --puts_pending;
     }
 }
-} // namespace
 
-SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
-    close_shared_canvas();
+void close() {
+    if (!connection)
+        return;
+    wait_for_puts(0);
+    for (SharedPicture &picture : pictures)
+        release_picture(picture);
+    if (context)
+        XFreeGC(connection, context);
+    context = nullptr;
+    XCloseDisplay(connection);
+    connection = nullptr;
+    target = 0;
+}
+
+// The first picture is the one to draw into next.
+bool open_pictures(SDL_Window *window, int width, int height) {
+    close();
     Window x_window = 0;
     Display *window_display = x_display_of(window, &x_window);
     if (!window_display)
-        return nullptr;
+        return false;
     connection = XOpenDisplay(XDisplayString(window_display));
     if (!connection)
-        return nullptr;
+        return false;
     target = x_window;
     picture_width = width;
     picture_height = height;
@@ -232,17 +147,40 @@ SDL_Surface *open_shared_canvas(SDL_Window *window, int width, int height) {
     if (!XShmQueryExtension(connection) ||
         !XGetWindowAttributes(connection, target, &window_attributes) ||
         !make_picture(pictures[0], window_attributes, width, height)) {
-        close_shared_canvas();
-        return nullptr;
+        close();
+        return false;
     }
     context = XCreateGC(connection, target, 0, nullptr);
     completion_event = XShmGetEventBase(connection) + ShmCompletion;
     drawing = 0;
     drawing_put = false;
-    return pictures[drawing].surface;
+    return true;
 }
 
-SDL_Surface *next_shared_canvas() {
+bool open(SDL_Window *window) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    return open_pictures(window, width, height);
+}
+
+// Pictures of a new size where the window's changed.
+bool plan(SDL_Window *window, CanvasPlan *planned) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    if (!(connection && width == picture_width && height == picture_height) &&
+        !open_pictures(window, width, height))
+        return false;
+    planned->format = pictures[0].surface->format;
+    planned->drawn = fit_picture(width, height);
+    planned->shown = planned->drawn;
+    return true;
+}
+
+// The one not put last, once the server has taken what was last put from it (almost always long
+// since).
+SDL_Surface *take() {
     // The last put came from the picture given last; the other one is drawn into next, once
     // the put before last, which came from it, is done.
     if (drawing_put && !pictures[1].surface && !second_refused) {
@@ -259,7 +197,7 @@ SDL_Surface *next_shared_canvas() {
     return pictures[drawing].surface;
 }
 
-void send_shared_canvas(const SDL_Rect *rects, int count) {
+void send(const SDL_Rect *rects, int count) {
     XImage *image = pictures[drawing].image;
     for (int i = 0; i < count; ++i) {
         const SDL_Rect &r = rects[i];
@@ -274,16 +212,11 @@ void send_shared_canvas(const SDL_Rect *rects, int count) {
     XFlush(connection);
 }
 
-void close_shared_canvas() {
-    if (!connection)
-        return;
-    wait_for_puts(0);
-    for (SharedPicture &picture : pictures)
-        release_picture(picture);
-    if (context)
-        XFreeGC(connection, context);
-    context = nullptr;
-    XCloseDisplay(connection);
-    connection = nullptr;
-    target = 0;
+SDL_Surface *shown() {
+    return pictures[drawing].surface;
 }
+
+void forget_textures() {}
+} // namespace
+
+const CanvasBackend x11_canvas = {false, open, plan, take, send, shown, forget_textures, close};

@@ -1,4 +1,4 @@
 #include "shell/sound/driver_messages.h"
 
-// The browser's audio prints nothing of its own.
+// Windows' sound drivers and the browser's audio print nothing of their own.
 void quiet_sound_driver_messages() {}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the window needs of the windowing system itself, where SDL's own way is slower or falls
+// short: per platform (window_system_linux.cpp for X, window_system_none.cpp where SDL does it
+// all). Within the window code.
+
+// SDL_SysWMmsg is only named here (SDL's events declare it): SDL_syswm.h brings the windowing
+// system's own headers, and on Windows <windows.h>, whose BITMAP clashes with the game
+// library's in the window code.
+#include <SDL.h>
+
+#include <chrono>
+
+// Outcome of map_window.
+enum class MapResult {
+    mapped,     // the window is on the screen
+    not_mapped, // asked for some seconds, and still not: no one will show it
+    sdl_shows,  // nothing done here: SDL's show does it
+};
+// Maps a window that is not yet shown and waits until it is, at most `longest`: SDL's own show
+// waits for ever when the window manager drops the request, so the request goes again until it
+// is mapped.
+MapResult map_window(SDL_Window *window, std::chrono::milliseconds longest);
+
+// Has the windowing system's own events passed on as SDL_SYSWMEVENT, so that a full-screen
+// window can follow a change of the screen's size with follow_screen_size.
+void watch_screen_size(SDL_Window *window);
+// Where no window manager fits full-screen windows to the screen, fits the window to the
+// screen's new size, taken from such an event (other events are left alone). SDL then reports
+// the window's new size as for any resize.
+void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message);
+
+// Whether the desktop may have sent events that SDL has not read yet: some already read but not
+// taken, or some waiting on the connection. True when it cannot tell.
+bool desktop_events_pending(SDL_Window *window);

@@ -1,0 +1,96 @@
+// The window on X: what SDL does slowly or not at all. On Wayland the window needs none of it.
+#include "shell/platform/window_system.h"
+
+#include "shell/platform/x11_display.h"
+
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <poll.h>
+
+Display *x_display_of(SDL_Window *window, Window *x_window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return nullptr;
+    if (x_window)
+        *x_window = info.info.x11.window;
+    return info.info.x11.display;
+}
+
+MapResult map_window(SDL_Window *window, std::chrono::milliseconds longest) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display)
+        return MapResult::sdl_shows;
+    // A window manager that has taken the screen but is still starting may drop a map request:
+    // the request goes again until the window is mapped.
+    constexpr auto between_requests = std::chrono::milliseconds(250);
+    constexpr auto between_looks = std::chrono::milliseconds(2);
+    const auto give_up = std::chrono::steady_clock::now() + longest;
+    while (std::chrono::steady_clock::now() < give_up) {
+        XMapRaised(display, x_window);
+        XFlush(display);
+        const auto next_request = std::chrono::steady_clock::now() + between_requests;
+        do {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, x_window, &attributes) &&
+                attributes.map_state != IsUnmapped)
+                return MapResult::mapped;
+            std::this_thread::sleep_for(between_looks);
+        } while (std::chrono::steady_clock::now() < next_request);
+    }
+    return MapResult::not_mapped;
+}
+
+void watch_screen_size(SDL_Window *window) {
+    Display *display = x_display_of(window);
+    if (!display)
+        return;
+    // SDL's own interest in the root window is kept.
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, root, &attributes))
+        return;
+    XSelectInput(display, root, attributes.your_event_mask | StructureNotifyMask);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display || message.subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent &event = message.msg.x11.event;
+    const Window root = DefaultRootWindow(display);
+    if (event.type != ConfigureNotify || event.xconfigure.window != root)
+        return;
+    // A window manager names itself on the root window; it fits the window itself.
+    const Atom manager_check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytes_after = 0;
+    unsigned char *value = nullptr;
+    const bool managed =
+        XGetWindowProperty(display, root, manager_check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &bytes_after, &value) == Success &&
+        items == 1;
+    if (value)
+        XFree(value);
+    if (!managed)
+        XMoveResizeWindow(display, x_window, 0, 0, event.xconfigure.width, event.xconfigure.height);
+}
+
+bool desktop_events_pending(SDL_Window *window) {
+    Display *display = x_display_of(window);
+    if (!display)
+        return true;
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    return poll(&connection, 1, 0) != 0;
+}

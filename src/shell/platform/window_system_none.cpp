@@ -1,0 +1,15 @@
+// Where SDL does all the window needs (Windows, the browser): the window is shown by SDL and
+// follows the screen's size by itself.
+#include "shell/platform/window_system.h"
+
+MapResult map_window(SDL_Window *, std::chrono::milliseconds) {
+    return MapResult::sdl_shows;
+}
+
+void watch_screen_size(SDL_Window *) {}
+
+void follow_screen_size(SDL_Window *, const SDL_SysWMmsg &) {}
+
+bool desktop_events_pending(SDL_Window *) {
+    return true;
+}
