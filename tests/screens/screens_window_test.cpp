@@ -399,6 +399,7 @@ TEST_F(IntroFrames, TheNewsFlickersTriesItsSoundUntilItPlaysAndEndsWhenTimeIsUp)
         EXPECT_EQ(watch.presents, static_cast<int>(i) + 1) << "one present a frame";
     }
     const std::vector<int> news_channels = plays_of("news.mp2");
+    ASSERT_EQ(news_channels.size(), 2u);
     EXPECT_EQ(news_channels[0], -1);
     EXPECT_GE(news_channels[1], 0);
     EXPECT_EQ(intro.news_channel, news_channels[1]);
@@ -456,6 +457,7 @@ TEST_F(IntroFrames, AWaitingKeyEndsTheIntroBeforeAnythingIsDrawnAndStopsBothSoun
     EXPECT_TRUE(keypressed()) << "the key stays in the buffer";
     clear_keybuf();
 }
+
 } // namespace
 
 int main(int argc, char **argv) {
