@@ -27,7 +27,9 @@ constexpr int largest_fleet = 16; // the population limit in the last five secon
 constexpr int ordinary_fleet = 8; // about the population halfway through a game
 constexpr int ufo_sizes = 10;
 constexpr int full_size_points = 100;
-constexpr int menu_background_level = 34; // one of the flicker's greys
+constexpr int menu_background_level = 34;        // one of the flicker's greys
+constexpr int32_t intro_early_flight_tick = 180; // the formation at step 30 of 190
+constexpr int32_t intro_news_head_tick = 535;    // the second phase, the head shown
 
 bool with_display = false;
 
@@ -159,27 +161,35 @@ void BM_CreditsFrame(benchmark::State &state) {
 }
 BENCHMARK(BM_CreditsFrame)->UseRealTime();
 
-// The first phase with the formation early in its flight, when its UFOs are large.
-void BM_IntroSpaceFrame(benchmark::State &state) {
+// Intro frames drawn by the intro's own frame, the clock held at `at_tick`. No sounds: the null
+// samples get no channel, as when none is free.
+void run_intro_frames(benchmark::State &state, int32_t at_tick) {
     BitmapHandle starfield(load_gfx("starfield.tga"));
+    BitmapHandle starfield1(load_gfx("starfield1.tga"));
     BitmapHandle ufo_picture(load_gfx("ufo0.tga"));
-    const Formation formation = formation_at(30, ufo_picture->w, ufo_picture->h);
+    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
+    BitmapHandle head_picture(load_gfx("head.tga"));
+    IntroScreen intro(starfield.get(), starfield1.get(), ufo_picture.get(), speaker_picture.get(),
+                      head_picture.get(), nullptr, nullptr);
     for (auto _ : state) {
-        draw_starfield(starfield.get(), formation_background_offset);
-        draw_formation(ufo_picture.get(), formation);
+        ticks = at_tick;
+        if (!draw_intro_frame(intro)) {
+            state.SkipWithError("the intro ended");
+            break;
+        }
         benchmark::ClobberMemory();
     }
+}
+
+// The first phase with the formation early in its flight, when its UFOs are large.
+void BM_IntroSpaceFrame(benchmark::State &state) {
+    run_intro_frames(state, intro_early_flight_tick);
 }
 BENCHMARK(BM_IntroSpaceFrame)->UseRealTime();
 
 // The second phase with the head shown.
 void BM_IntroNewsFrame(benchmark::State &state) {
-    BitmapHandle speaker_picture(load_gfx("speaker.tga"));
-    BitmapHandle head_picture(load_gfx("head.tga"));
-    for (auto _ : state) {
-        draw_news_frame(speaker_picture.get(), head_picture.get(), true);
-        benchmark::ClobberMemory();
-    }
+    run_intro_frames(state, intro_news_head_tick);
 }
 BENCHMARK(BM_IntroNewsFrame)->UseRealTime();
 

@@ -9,6 +9,8 @@
 
 #include <allegro.h>
 
+#include <array>
+
 // What one frame of each screen draws into backbuffer, apart from its sounds and its clock. By
 // the screens, and by the frame benchmarks.
 
@@ -62,6 +64,33 @@ struct MenuScreen {
 // its sound, the flicker clock, the present (or a wait for input while nothing else can change
 // it), and the keys and button. False once the frame ends the menu.
 bool run_menu_frame(MenuScreen &menu);
+
+// The intro while it is shown: what its frames read and change. Made by run_intro after its
+// loads; tests and benchmarks make one over pictures of their own (null samples play nothing).
+struct IntroScreen {
+    IntroScreen(BITMAP *starfield, BITMAP *starfield1, BITMAP *ufo_picture, BITMAP *speaker_picture,
+                BITMAP *head_picture, FSOUND_SAMPLE *uhuhuhu_sample, FSOUND_SAMPLE *news_sample);
+
+    std::array<BITMAP *, starfield_count> starfields; // as next_starfield_index numbers them
+    BITMAP *ufo_picture;
+    BITMAP *speaker_picture;
+    BITMAP *head_picture;
+    FSOUND_SAMPLE *uhuhuhu_sample;
+    FSOUND_SAMPLE *news_sample;
+    int uhuhuhu_channel = -1; // -1: not started, or it got no channel
+    int news_channel = -1;    // -1 until the news sound gets a channel
+    bool uhuhuhu_started = false;
+    int starfield_index = 0;   // the starfield the next first-phase frame draws
+    int background_offset = 0; // rows the starfield is drawn higher
+};
+// One frame of the intro up to its present: its random draws, clock reads and sounds, drawn
+// into backbuffer. False, with nothing drawn, when the frame ends the intro instead: a waiting
+// key (which stays in the buffer; both sounds are stopped) or the time up. By run_intro_frame
+// and the frame benchmarks.
+bool draw_intro_frame(IntroScreen &intro);
+// One frame of the intro, presented. False once the frame ends the intro, then not presented.
+// Every frame, by run_intro.
+bool run_intro_frame(IntroScreen &intro);
 
 // The credits: the starfield, then the lines from `scroll_top` down to the bottom row; returns
 // their layout.

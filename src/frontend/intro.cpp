@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr int starfield_count = 2;
 constexpr int black = 0;
 constexpr int white_level = 255;
 
@@ -101,15 +100,61 @@ void draw_news_frame(BITMAP *speaker_picture, BITMAP *head_picture, bool head_on
         draw_interlaced(head_picture, head_x, head_y, head_picture->w);
 }
 
+IntroScreen::IntroScreen(BITMAP *starfield, BITMAP *starfield1, BITMAP *ufo, BITMAP *speaker,
+                         BITMAP *head, FSOUND_SAMPLE *uhuhuhu, FSOUND_SAMPLE *news)
+    : starfields{starfield, starfield1}, ufo_picture(ufo), speaker_picture(speaker),
+      head_picture(head), uhuhuhu_sample(uhuhuhu), news_sample(news) {}
+
+bool draw_intro_frame(IntroScreen &intro) {
+    // A waiting key ends the intro before anything is drawn (and stays in the buffer).
+    if (keypressed()) {
+        if (intro.uhuhuhu_channel != -1)
+            FSOUND_StopSound(intro.uhuhuhu_channel);
+        if (intro.news_channel != -1)
+            FSOUND_StopSound(intro.news_channel);
+        return false;
+    }
+    // Every tick test reads the clock afresh.
+    if (in_second_phase(ticks)) {
+        if (intro_time_up(ticks))
+            return false;
+        // The news sound, tried again every frame until it gets a channel.
+        if (intro.news_channel == -1)
+            intro.news_channel = FSOUND_PlaySound(FSOUND_FREE, intro.news_sample);
+        // Flickering grey, the speaker on every other row, the flashing head.
+        draw_news_frame(intro.speaker_picture, intro.head_picture, head_shown(ticks));
+        return true;
+    }
+    // A random draw that nothing reads, kept so that every later rand() stays the same.
+    starfield_jitter();
+    draw_starfield(intro.starfields[intro.starfield_index], intro.background_offset);
+    intro.starfield_index = next_starfield_index(ticks);
+    // The first sound is tried once only.
+    if (uhuhuhu_due(intro.uhuhuhu_started, ticks)) {
+        intro.uhuhuhu_channel = FSOUND_PlaySound(FSOUND_FREE, intro.uhuhuhu_sample);
+        intro.uhuhuhu_started = true;
+    }
+    const int32_t now = ticks;
+    const bool formation_drawn = formation_shown(now);
+    if (formation_drawn) {
+        draw_formation(intro.ufo_picture, formation_at(formation_step(now), intro.ufo_picture->w,
+                                                       intro.ufo_picture->h));
+    }
+    intro.background_offset = next_background_offset(intro.background_offset, formation_drawn);
+    return true;
+}
+
+bool run_intro_frame(IntroScreen &intro) {
+    if (!draw_intro_frame(intro))
+        return false;
+    present_frame_on_retrace();
+    return true;
+}
+
 void run_intro() {
-    // The sounds, the state at its start, then the pictures; the clock starts after the loads.
+    // The sounds, then the pictures; the clock starts after the loads.
     SampleHandle uhuhuhu_sample(load_sample("uhuhuhu.mp2"));
     SampleHandle news_sample(load_sample("news.mp2"));
-    int uhuhuhu_channel = -1;
-    int news_channel = -1;
-    bool uhuhuhu_started = false;
-    int starfield_index = 0;
-    int background_offset = 0;
     std::array<BitmapHandle, starfield_count> starfield_pictures;
     starfield_pictures[0].reset(load_gfx("starfield.tga"));
     starfield_pictures[1].reset(load_gfx("starfield1.tga"));
@@ -118,48 +163,12 @@ void run_intro() {
     BitmapHandle head_picture(load_gfx("head.tga"));
     ticks = 0;
 
-    // Every tick test reads the clock afresh.
-    bool ended_by_key = false;
-    for (;;) {
-        // A waiting key ends the intro before anything is drawn (and stays in the buffer).
-        if (keypressed()) {
-            ended_by_key = true;
-            break;
+    {
+        IntroScreen intro(starfield_pictures[0].get(), starfield_pictures[1].get(),
+                          ufo_picture.get(), speaker_picture.get(), head_picture.get(),
+                          uhuhuhu_sample.get(), news_sample.get());
+        while (run_intro_frame(intro)) {
         }
-        if (in_second_phase(ticks)) {
-            if (intro_time_up(ticks))
-                break;
-            // The news sound, tried again every frame until it gets a channel.
-            if (news_channel == -1)
-                news_channel = FSOUND_PlaySound(FSOUND_FREE, news_sample.get());
-            // Flickering grey, the speaker on every other row, the flashing head.
-            draw_news_frame(speaker_picture.get(), head_picture.get(), head_shown(ticks));
-        } else {
-            // A random draw that nothing reads, kept so that every later rand() stays the same.
-            starfield_jitter();
-            draw_starfield(starfield_pictures[starfield_index].get(), background_offset);
-            starfield_index = next_starfield_index(ticks);
-            // The first sound is tried once only.
-            if (uhuhuhu_due(uhuhuhu_started, ticks)) {
-                uhuhuhu_channel = FSOUND_PlaySound(FSOUND_FREE, uhuhuhu_sample.get());
-                uhuhuhu_started = true;
-            }
-            const int32_t now = ticks;
-            const bool formation_drawn = formation_shown(now);
-            if (formation_drawn) {
-                draw_formation(ufo_picture.get(),
-                               formation_at(formation_step(now), ufo_picture->w, ufo_picture->h));
-            }
-            background_offset = next_background_offset(background_offset, formation_drawn);
-        }
-        present_frame_on_retrace();
-    }
-
-    if (ended_by_key) {
-        if (uhuhuhu_channel != -1)
-            FSOUND_StopSound(uhuhuhu_channel);
-        if (news_channel != -1)
-            FSOUND_StopSound(news_channel);
     }
     play_closing_effect();
 

@@ -49,6 +49,8 @@ ScreenPoint formation_ufo_position(const Formation &formation, int row, int colu
 // Whether a UFO of the formation's drawn size shows at all.
 bool formation_visible(const Formation &formation);
 
+// The starfield pictures that the first phase takes turns with.
+constexpr int starfield_count = 2;
 // The starfield picture (0 or 1) that the next first-phase frame draws, chosen at `ticks`:
 // 16 ticks of entry 1, then 14 of entry 0, on a 30-tick cycle.
 int next_starfield_index(int32_t ticks);

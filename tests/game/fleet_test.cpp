@@ -52,13 +52,14 @@ TEST_F(FleetTest, InsertOrdersByWidthWithTiesTowardHead) {
         std::vector<Ufo *> made;
         for (int w : c.widths) {
             made.push_back(make_ufo(0, 0, w, 5));
-            add_ufo(fleet, made.back());
+            insert_ufo(fleet, made.back());
         }
         std::vector<Ufo *> expected;
         for (int index : c.order)
             expected.push_back(made[index]);
         EXPECT_EQ(walk(), expected);
-        EXPECT_EQ(fleet.count, static_cast<int32_t>(c.widths.size()));
+        EXPECT_EQ(fleet.count, 0) << "the count is the caller's";
+        fleet.count = static_cast<int32_t>(c.widths.size());
         release_fleet(fleet);
         EXPECT_EQ(fleet.head, nullptr);
         EXPECT_EQ(fleet.tail, nullptr);
@@ -96,8 +97,8 @@ TEST_F(FleetTest, CandidateIsFrontmostUnderThePointDyingOrNot) {
         Ufo *front = make_ufo(90, 90, 40, 40);
         back->dying = c.back_dying;
         front->dying = c.front_dying;
-        add_ufo(fleet, front);
-        add_ufo(fleet, back);
+        insert_ufo(fleet, front);
+        insert_ufo(fleet, back);
         EXPECT_EQ(update_fleet(fleet, 110, 110), front);
         // A point under the wide one alone.
         EXPECT_EQ(update_fleet(fleet, 92, 92), front);
@@ -108,13 +109,13 @@ TEST_F(FleetTest, CandidateIsFrontmostUnderThePointDyingOrNot) {
 TEST_F(FleetTest, AmongEqualWidthsTheOlderUfoIsTheCandidate) {
     Ufo *older = make_ufo(100, 100, 20, 20);
     Ufo *newer = make_ufo(100, 100, 20, 20);
-    add_ufo(fleet, older);
-    add_ufo(fleet, newer);
+    insert_ufo(fleet, older);
+    insert_ufo(fleet, newer);
     EXPECT_EQ(update_fleet(fleet, 110, 110), older);
 }
 
 TEST_F(FleetTest, NoBeamPointFindsNoCandidate) {
-    add_ufo(fleet, make_ufo(0, 0, 40, 40));
+    insert_ufo(fleet, make_ufo(0, 0, 40, 40));
     EXPECT_EQ(update_fleet(fleet, -1, 10), nullptr);
 }
 
@@ -122,8 +123,9 @@ TEST_F(FleetTest, DyingCandidateRemovedInTheSamePassLeavesNone) {
     Ufo *behind = make_ufo(100, 100, 20, 20);
     Ufo *finishing = make_ufo(90, 90, 40, 40);
     finishing->dying = 30;
-    add_ufo(fleet, behind);
-    add_ufo(fleet, finishing);
+    insert_ufo(fleet, behind);
+    insert_ufo(fleet, finishing);
+    fleet.count = 2;
     EXPECT_EQ(update_fleet(fleet, 110, 110), nullptr);
     EXPECT_EQ(walk(), std::vector<Ufo *>{behind});
     EXPECT_EQ(fleet.count, 1);
@@ -135,8 +137,9 @@ TEST_F(FleetTest, FinishedUfoIsUnlinkedWhereverItStands) {
         std::vector<Ufo *> made;
         for (int w : {10, 20, 30}) {
             made.push_back(make_ufo(300, 300, w, 10));
-            add_ufo(fleet, made.back());
+            insert_ufo(fleet, made.back());
         }
+        fleet.count = 3;
         made[finishing]->dying = 30;
         update_fleet(fleet, -1, -1);
         made.erase(made.begin() + finishing);
@@ -160,7 +163,8 @@ TEST_F(FleetTest, DyingUfoBlinksCountsOnAndEndsAfterThirtyFrames) {
         clear_to_color(backbuffer, 0);
         Ufo *ufo = make_ufo(100, 100, 200, 100, red);
         ufo->dying = c.dying;
-        add_ufo(fleet, ufo);
+        insert_ufo(fleet, ufo);
+        fleet.count = 1;
         update_fleet(fleet, -1, -1);
         // The bottom-left corner is out of reach of the bursts from the centre.
         EXPECT_EQ(getpixel(backbuffer, 101, 199) == red, c.drawn);
@@ -182,7 +186,7 @@ TEST_F(FleetTest, OnlyDyingUfosThrowBurstsFromTheirCentre) {
         // A sprite all of the mask colour shows nothing itself.
         Ufo *ufo = make_ufo(100, 100, 200, 100, bitmap_mask_color(backbuffer));
         ufo->dying = dying;
-        add_ufo(fleet, ufo);
+        insert_ufo(fleet, ufo);
         update_fleet(fleet, -1, -1);
         EXPECT_EQ(getpixel(backbuffer, 200, 150) != 0, dying != 0);
         release_fleet(fleet);
@@ -209,7 +213,7 @@ TEST_F(FleetTest, MovementStepFollowsTicks) {
         Ufo *ufo = make_ufo(c.x, c.y, 20, 20);
         ufo->target_x = c.target_x;
         ufo->target_y = c.target_y;
-        add_ufo(fleet, ufo);
+        insert_ufo(fleet, ufo);
         fleet.last_step_tick = 100;
         fleet.steps_since_spawn = 3;
         ticks = 100 + c.ticks_advanced;
@@ -227,28 +231,28 @@ TEST_F(FleetTest, MovementStepFollowsTicks) {
 }
 
 TEST_F(FleetTest, UfoStandingOnItsTargetStaysAndDrawsANewOne) {
-    // One seed whose y draw stays below 290 and one whose y draw is lowered to 290.
-    for (bool lowered : {false, true}) {
-        SCOPED_TRACE(lowered);
-        unsigned seed = 1;
-        int want_x = 0;
-        int want_y = 0;
-        for (;; ++seed) {
-            std::srand(seed);
-            want_x = std::rand() % 640;
-            want_y = std::rand() % 480;
-            if ((want_y > 290) == lowered)
-                break;
-        }
+    struct Case {
+        unsigned seed;
+        int target_x, target_y; // x: draw % 640; y: draw % 480, lowered to 290
+        int next_draw;          // the C library's third number from the seed: two draws taken
+    };
+    const Case cases[] = {
+        {1, 103, 166, 1681692777}, // 1804289383 % 640, 846930886 % 480
+        {2, 250, 290, 190686788},  // 1738766719 % 480 is 319
+        {12, 80, 290, 247215794},  // 945274514 % 480 is 434
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
         Ufo *ufo = make_ufo(50, 60, 20, 20);
-        add_ufo(fleet, ufo);
+        insert_ufo(fleet, ufo);
         ticks = fleet.last_step_tick + 1;
-        std::srand(seed);
+        std::srand(c.seed);
         update_fleet(fleet, -1, -1);
+        EXPECT_EQ(std::rand(), c.next_draw);
         EXPECT_EQ(ufo->x, 50);
         EXPECT_EQ(ufo->y, 60);
-        EXPECT_EQ(ufo->target_x, want_x);
-        EXPECT_EQ(ufo->target_y, lowered ? 290 : want_y);
+        EXPECT_EQ(ufo->target_x, c.target_x);
+        EXPECT_EQ(ufo->target_y, c.target_y);
         release_fleet(fleet);
     }
 }
@@ -316,8 +320,13 @@ TEST_F(SpawnTest, FirstSpawnComesInTheFirstFrame) {
 }
 
 TEST_F(SpawnTest, FullFleetSpawnsAsSoonAsTheLimitRises) {
-    for (int i = 0; i < 5; ++i)
-        add_ufo(fleet, make_ufo(0, 0, 10, 10));
+    // Five spawns, each as due as the first: the limit of the first five seconds.
+    for (int i = 0; i < 5; ++i) {
+        fleet.steps_since_spawn = first_steps_since_spawn;
+        spawn_if_due(fleet, picture);
+    }
+    ASSERT_EQ(fleet.count, 5);
+    ASSERT_EQ(walk().size(), 5u);
     fleet.steps_since_spawn = 30;
     ticks = 499;
     spawn_if_due(fleet, picture);
@@ -330,32 +339,43 @@ TEST_F(SpawnTest, FullFleetSpawnsAsSoonAsTheLimitRises) {
 }
 
 TEST_F(SpawnTest, SpawnDrawsSizePlaceAndTargetInOrder) {
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        SCOPED_TRACE(seed);
-        std::srand(seed);
-        const int divisor = std::rand() % 10 + 1;
-        const int w = 200 / divisor;
-        const int h = 120 / divisor;
-        const int x = std::rand() % 644 - w;
-        const int y = -h - std::rand() % 60;
-        const int target_x = std::rand() % (640 - 2 * w);
-        const int target_y = std::rand() % 290;
-        const int following = std::rand();
-
-        std::srand(seed);
+    // A 200x120 picture; from each seed the C library's first five numbers are the size
+    // (% 10 + 1: the divisor), x (% 644 - w), y (-h - % 60), target x (% (640 - 2w)) and
+    // target y (% 290). One seed for each of the ten sizes.
+    struct Case {
+        unsigned seed;
+        int w, h, points, x, y, target_x, target_y;
+        int next_draw; // the sixth number: five draws taken
+    };
+    const Case cases[] = {
+        {2, 200, 120, 100, 7, -128, 95, 271, 906156498},
+        {4, 100, 60, 200, 239, -94, 46, 33, 773440537},
+        {23, 66, 40, 300, 564, -54, 230, 64, 1198075102},
+        {1, 50, 30, 400, -4, -87, 295, 133, 424238335},
+        {16, 40, 24, 500, 181, -81, 12, 9, 17905823},
+        {5, 33, 20, 600, 288, -50, 436, 196, 171035632},
+        {3, 28, 17, 700, 481, -65, 224, 155, 310914940},
+        {7, 25, 15, 800, 78, -74, 281, 205, 1105564443},
+        {18, 22, 13, 900, 16, -68, 47, 36, 2032631598},
+        {19, 20, 12, 1000, 40, -40, 202, 77, 1438122615},
+        {13, 200, 120, 100, -159, -159, 31, 214, 718348024}, // most of it off the left edge
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::srand(c.seed);
         Ufo *ufo = spawn_ufo(picture);
-        EXPECT_EQ(std::rand(), following); // five draws, no more
-        EXPECT_EQ(ufo->sprite->w, w);
-        EXPECT_EQ(ufo->sprite->h, h);
-        EXPECT_EQ(ufo->points, 100 * divisor);
-        EXPECT_EQ(ufo->x, x);
-        EXPECT_EQ(ufo->y, y);
-        EXPECT_EQ(ufo->target_x, target_x);
-        EXPECT_EQ(ufo->target_y, target_y);
+        EXPECT_EQ(std::rand(), c.next_draw);
+        EXPECT_EQ(ufo->sprite->w, c.w);
+        EXPECT_EQ(ufo->sprite->h, c.h);
+        EXPECT_EQ(ufo->points, c.points);
+        EXPECT_EQ(ufo->x, c.x);
+        EXPECT_EQ(ufo->y, c.y);
+        EXPECT_EQ(ufo->target_x, c.target_x);
+        EXPECT_EQ(ufo->target_y, c.target_y);
         EXPECT_EQ(ufo->dying, 0);
         EXPECT_EQ(ufo->next, nullptr);
         EXPECT_EQ(ufo->prev, nullptr);
-        add_ufo(fleet, ufo);
+        insert_ufo(fleet, ufo);
     }
 }
 
@@ -377,8 +397,8 @@ TEST_F(SpawnTest, EverySizeAppearsWithinItsRanges) {
         EXPECT_LE(ufo->target_x, 639 - 2 * w);
         EXPECT_GE(ufo->target_y, 0);
         EXPECT_LE(ufo->target_y, 289);
-        add_ufo(fleet, ufo);
-        if (fleet.count > 20)
+        insert_ufo(fleet, ufo);
+        if (i % 20 == 19)
             release_fleet(fleet);
     }
     EXPECT_EQ(widths, (std::set<int>{20, 22, 25, 28, 33, 40, 50, 66, 100, 200}));
@@ -387,24 +407,17 @@ TEST_F(SpawnTest, EverySizeAppearsWithinItsRanges) {
 TEST_F(SpawnTest, CopyHalfTheScreenWideAimsAtTheLeftEdge) {
     destroy_bitmap(picture);
     picture = create_bitmap(320, 50);
-    unsigned seed = 1;
-    for (;; ++seed) {
-        std::srand(seed);
-        if (std::rand() % 10 == 0)
-            break;
-    }
-    const int x = std::rand() % 644 - 320;
-    const int y = -50 - std::rand() % 60;
-    const int target_y = std::rand() % 290; // no draw for target_x
-
-    std::srand(seed);
+    // From seed 2 the C library draws 1505335290 (% 10 is 0: full size, 320 wide), then
+    // 1738766719, 190686788, 260874575 for x, y and target y; no draw for target x.
+    std::srand(2);
     Ufo *ufo = spawn_ufo(picture);
-    add_ufo(fleet, ufo);
+    insert_ufo(fleet, ufo);
+    EXPECT_EQ(std::rand(), 747983061) << "four draws taken";
     EXPECT_EQ(ufo->sprite->w, 320);
-    EXPECT_EQ(ufo->x, x);
-    EXPECT_EQ(ufo->y, y);
+    EXPECT_EQ(ufo->x, -113);
+    EXPECT_EQ(ufo->y, -58);
     EXPECT_EQ(ufo->target_x, 0);
-    EXPECT_EQ(ufo->target_y, target_y);
+    EXPECT_EQ(ufo->target_y, 145);
 }
 
 } // namespace

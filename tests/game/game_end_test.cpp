@@ -37,8 +37,13 @@ class GameEndTest : public testing::Test {
         assets.console.reset(create_bitmap(screen_width, 60));
         assets.pointer.reset(create_bitmap(64, 64));
         assets.ufo_picture.reset(create_bitmap(100, 50));
-        for (int i = 0; i < 3; ++i)
-            add_ufo(fleet, spawn_ufo(assets.ufo_picture.get()));
+        // Three spawns in the first five seconds, each as due as a game's first.
+        ticks = 0;
+        for (int i = 0; i < 3; ++i) {
+            fleet.steps_since_spawn = first_steps_since_spawn;
+            spawn_if_due(fleet, assets.ufo_picture.get());
+        }
+        EXPECT_EQ(fleet.count, 3);
         fake_sound::reset();
     }
 

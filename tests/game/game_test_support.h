@@ -37,9 +37,3 @@ inline Ufo *make_ufo(int x, int y, int w, int h, int colour = 0) {
     ufo->points = 100;
     return ufo;
 }
-
-// Links UFOs into a fleet as spawn_if_due does, counting them.
-inline void add_ufo(Fleet &fleet, Ufo *ufo) {
-    fleet.count += 1;
-    insert_ufo(fleet, ufo);
-}

@@ -3,6 +3,7 @@
 // noted, a stale tile left by the restore, a kept picture or pointer not sent again, a picture
 // shared with the X server that holds an older frame: each leaves the window unlike the frame.
 
+#include "frontend/frames.h"
 #include "frontend/frontend.h"
 #include "game/game.h"
 #include "shell/draw/present.h"
@@ -12,6 +13,7 @@
 #include "shell/platform/input.h"
 #include "shell/platform/window.h"
 
+#include "fake_sound.h"
 #include "shown_window.h"
 
 #include <allegro.h>
@@ -262,6 +264,198 @@ TEST(ScreensInAWindow, AFrameOfManyScatteredChangesReachesTheWindowWhole) {
     present_frame();
     std::string where;
     EXPECT_TRUE(window_caught_up(backbuffer, where)) << "first at " << where;
+}
+
+// The intro's frames one at a time through run_intro_frame, over pictures of plain colours and
+// the recording sound layer: what each frame draws, plays and presents as the clock is set.
+class IntroFrames : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!game_window()) {
+            ASSERT_TRUE(open_display(on_x() ? DisplayRequest::fullscreen : DisplayRequest::safe))
+                << SDL_GetError();
+            start_input();
+        }
+        if (!backbuffer)
+            backbuffer = create_bitmap(screen_width, screen_height);
+        clear_keybuf();
+        fake_sound::reset();
+        watch.presents = 0;
+        watch.differing = 0;
+        watch.script = nullptr;
+        start_watching();
+        for (BITMAP *starfield : {starfield0.get(), starfield1.get()})
+            hline(starfield, 0, marked_row, screen_width - 1, marker);
+    }
+    void TearDown() override {
+        watch_presents(nullptr);
+        EXPECT_EQ(watch.differing, 0) << "the window differs from a frame";
+        FSOUND_Sample_Free(uhuhuhu);
+        FSOUND_Sample_Free(news);
+    }
+
+    static BitmapHandle solid(int w, int h, int colour) {
+        BitmapHandle picture(create_bitmap(w, h));
+        clear_to_color(picture.get(), colour);
+        return picture;
+    }
+
+    // Each frame at a clock set just before it: far enough from every change of the intro's
+    // timing that a tick passing during the frame does not matter.
+    bool frame_at(int32_t at_tick) {
+        ticks = at_tick;
+        return run_intro_frame(intro);
+    }
+
+    const int blue = makecol(0, 0, 160);
+    const int green = makecol(0, 120, 0);
+    const int marker = makecol(200, 200, 0);
+    const int red = makecol(230, 40, 40);
+    const int brown = makecol(90, 60, 30);
+    const int white = makecol(250, 250, 250);
+    static constexpr int marked_row = 3; // of both starfields: row 0 once drawn 3 rows higher
+    BitmapHandle starfield0 = solid(screen_width, screen_height, blue);
+    BitmapHandle starfield1 = solid(screen_width, screen_height, green);
+    BitmapHandle ufo = solid(200, 100, red);
+    BitmapHandle speaker = solid(screen_width, screen_height / 2, brown);
+    BitmapHandle head = solid(100, 60, white);
+    FSOUND_SAMPLE *uhuhuhu = FSOUND_Sample_Load(FSOUND_FREE, "uhuhuhu.mp2", FSOUND_LOOP_OFF, 0);
+    FSOUND_SAMPLE *news = FSOUND_Sample_Load(FSOUND_FREE, "news.mp2", FSOUND_LOOP_OFF, 0);
+    IntroScreen intro{starfield0.get(), starfield1.get(), ufo.get(), speaker.get(),
+                      head.get(),       uhuhuhu,          news};
+};
+
+// The plays of one sample, oldest first: the channel each got.
+std::vector<int> plays_of(const std::string &name) {
+    std::vector<int> channels;
+    for (const fake_sound::Call &call : fake_sound::calls_of(fake_sound::Op::play_sound)) {
+        if (call.name == name)
+            channels.push_back(call.value);
+    }
+    return channels;
+}
+
+TEST_F(IntroFrames, TheFirstPhaseTakesTurnsWithTheStarfieldsThenTheFormationFliesIn) {
+    struct Case {
+        int32_t at_tick;
+        int top_left;       // (0, 0): the starfield drawn, or its marked row
+        int bottom_right;   // (600, 478): the starfield, or black below it
+        bool ufo_at_95_380; // the formation's first UFO
+        int uhuhuhu_plays;  // so far
+    };
+    // The starfield drawn is the one chosen at the frame before: entry 1 for remainders 0 to 15
+    // of 30 ticks, else entry 0. At tick 320 the formation is at step 100, its first UFO 65x42
+    // at (63, 360); from then on the starfield is drawn 3 rows higher.
+    const Case cases[] = {
+        {40, blue, blue, false, 0},   // the first frame draws entry 0
+        {50, green, green, false, 0}, // chosen at 40
+        {60, blue, blue, false, 0},   // chosen at 50
+        {320, green, green, true, 1}, // chosen at 60; the first sound is due
+        {330, marker, 0, true, 1},    // chosen at 320, drawn 3 rows higher; no second try
+        {340, marker, 0, false, 1},   // chosen at 330; the formation flown on
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.at_tick);
+        ASSERT_TRUE(frame_at(c.at_tick));
+        EXPECT_EQ(getpixel(backbuffer, 0, 0), c.top_left);
+        EXPECT_EQ(getpixel(backbuffer, 600, 478), c.bottom_right);
+        EXPECT_EQ(getpixel(backbuffer, 95, 380) == red, c.ufo_at_95_380);
+        EXPECT_EQ(plays_of("uhuhuhu.mp2").size(), static_cast<size_t>(c.uhuhuhu_plays));
+        EXPECT_EQ(watch.presents, static_cast<int>(i) + 1) << "one present a frame";
+    }
+    EXPECT_TRUE(plays_of("news.mp2").empty());
+    EXPECT_TRUE(fake_sound::calls_of(fake_sound::Op::stop_sound).empty());
+}
+
+TEST_F(IntroFrames, TheNewsFlickersTriesItsSoundUntilItPlaysAndEndsWhenTimeIsUp) {
+    struct Case {
+        int32_t at_tick;
+        int grey_level; // of the odd rows
+        bool head_on;   // the head flashes for remainders 21 to 29 of 30 ticks
+        int news_plays; // so far
+    };
+    // From seed 1 the C library draws 1804289383, 846930886, 1681692777: grey levels 20 + the
+    // remainders by 40, 23, 6 and 17.
+    const Case cases[] = {
+        {705, 43, false, 1}, // the first try gets no channel
+        {715, 26, true, 2},  // tried again: it plays
+        {725, 37, false, 2},
+    };
+    fake_sound::fail_next_plays(1);
+    std::srand(1);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.at_tick);
+        ASSERT_TRUE(frame_at(c.at_tick));
+        const int grey = makecol(c.grey_level, c.grey_level, c.grey_level);
+        EXPECT_EQ(getpixel(backbuffer, 10, 1), grey);
+        EXPECT_EQ(getpixel(backbuffer, 10, 478), brown);
+        EXPECT_EQ(getpixel(backbuffer, 10, 479), grey);
+        // The head at (435, 120), on the speaker's rows only.
+        EXPECT_EQ(getpixel(backbuffer, 440, 120), c.head_on ? white : brown);
+        EXPECT_EQ(getpixel(backbuffer, 440, 121), grey);
+        EXPECT_EQ(plays_of("news.mp2").size(), static_cast<size_t>(c.news_plays));
+        EXPECT_EQ(watch.presents, static_cast<int>(i) + 1) << "one present a frame";
+    }
+    const std::vector<int> news_channels = plays_of("news.mp2");
+    ASSERT_EQ(news_channels.size(), 2u);
+    EXPECT_EQ(news_channels[0], -1);
+    EXPECT_GE(news_channels[1], 0);
+    EXPECT_EQ(intro.news_channel, news_channels[1]);
+    EXPECT_TRUE(plays_of("uhuhuhu.mp2").empty()) << "the first phase was not shown";
+
+    // Time is up after tick 1859: the frame ends the intro before it draws or presents.
+    clear_to_color(backbuffer, marker);
+    EXPECT_TRUE(frame_at(1850));
+    EXPECT_NE(getpixel(backbuffer, 10, 1), marker);
+    const int presents = watch.presents;
+    clear_to_color(backbuffer, marker);
+    EXPECT_FALSE(frame_at(1870));
+    EXPECT_EQ(getpixel(backbuffer, 10, 1), marker);
+    EXPECT_EQ(getpixel(backbuffer, 10, 0), marker);
+    EXPECT_EQ(watch.presents, presents);
+    EXPECT_TRUE(fake_sound::calls_of(fake_sound::Op::stop_sound).empty())
+        << "the sounds play on into the closing effect";
+}
+
+TEST_F(IntroFrames, AWaitingKeyEndsTheIntroBeforeAnythingIsDrawnAndStopsBothSounds) {
+    ASSERT_TRUE(frame_at(200)); // the first sound starts
+    ASSERT_TRUE(frame_at(600)); // the news starts
+    const std::vector<int> uhuhuhu_channels = plays_of("uhuhuhu.mp2");
+    const std::vector<int> news_channels = plays_of("news.mp2");
+    ASSERT_EQ(uhuhuhu_channels.size(), 1u);
+    ASSERT_EQ(news_channels.size(), 1u);
+    ASSERT_GE(uhuhuhu_channels[0], 0);
+    ASSERT_GE(news_channels[0], 0);
+    EXPECT_TRUE(fake_sound::calls_of(fake_sound::Op::stop_sound).empty());
+
+    // A key between two frames: the next one ends the intro with nothing drawn or presented.
+    push_key(SDL_SCANCODE_SPACE);
+    pump_events();
+    ASSERT_TRUE(keypressed());
+    const BitmapHandle before(create_bitmap(screen_width, screen_height));
+    clear_to_color(backbuffer, marker);
+    circlefill(backbuffer, 320, 240, 100, red);
+    blit(backbuffer, before.get(), 0, 0, 0, 0, screen_width, screen_height);
+    const int presents = watch.presents;
+    const int calls_before = static_cast<int>(fake_sound::calls().size());
+
+    EXPECT_FALSE(frame_at(640));
+    for (int y = 0; y < screen_height; ++y) {
+        ASSERT_EQ(
+            std::memcmp(backbuffer->line[y], before->line[y], screen_width * sizeof(uint16_t)), 0)
+            << "row " << y << " was drawn";
+    }
+    EXPECT_EQ(watch.presents, presents);
+    const std::vector<fake_sound::Call> &calls = fake_sound::calls();
+    ASSERT_EQ(static_cast<int>(calls.size()), calls_before + 2);
+    EXPECT_EQ(calls[calls_before].op, fake_sound::Op::stop_sound);
+    EXPECT_EQ(calls[calls_before].value, uhuhuhu_channels[0]);
+    EXPECT_EQ(calls[calls_before + 1].op, fake_sound::Op::stop_sound);
+    EXPECT_EQ(calls[calls_before + 1].value, news_channels[0]);
+    EXPECT_TRUE(keypressed()) << "the key stays in the buffer";
+    clear_keybuf();
 }
 
 } // namespace

@@ -61,12 +61,14 @@ TEST(SoundDevice, TheGameCanPlayStopAndFreeWhileTheDeviceMixes) {
     FMUSIC_MODULE *song = FMUSIC_LoadSong(fixture("song.mod").c_str());
     ASSERT_NE(song, nullptr);
 
-    // Go on until the device has mixed a good number of buffers during the calls.
+    // Go on until the device has mixed a good number of buffers during the calls, or until it
+    // is clear that it has stopped.
     const uint64_t goal = sound_frames_mixed() + 20 * mix_chunk_frames;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int handles[4] = {-1, -1, -1, -1};
-    int round = 0;
-    for (; round < 200 || sound_frames_mixed() < goal; ++round) {
-        ASSERT_LT(round, 1000000) << "the device stopped mixing";
+    for (int round = 0;
+         round < 200 || (sound_frames_mixed() < goal && std::chrono::steady_clock::now() < give_up);
+         ++round) {
         int &handle = handles[round % 4];
         if (handle != -1)
             FSOUND_StopSound(handle); // stale or not: either is fine
@@ -92,7 +94,9 @@ TEST(SoundDevice, TheGameCanPlayStopAndFreeWhileTheDeviceMixes) {
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    EXPECT_GE(sound_frames_mixed(), goal);
+    EXPECT_GE(sound_frames_mixed(), goal) << "the device stopped mixing during the calls";
+    EXPECT_TRUE(device_has_mixed(sound_frames_mixed() + 4 * mix_chunk_frames))
+        << "the device stopped mixing after them";
     FSOUND_Sample_Free(loop);
     FSOUND_Sample_Free(once);
     FMUSIC_FreeSong(song);
