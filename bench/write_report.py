@@ -262,8 +262,8 @@ def press_to_sound_section(out, press, session):
              "at most %d ms" % goal if goal is not None else "",
              verdict(figures["median"] <= goal) if goal is not None else ""))
 
-    row("its sound reaching the sound server", sound, 25)
-    row("its picture reaching the X server", picture, None)
+    row("its sound reaching the sound server", sound, 12)
+    row("its picture reaching the X server", picture, 8)
     row("sound minus picture, press by press", lag, 10)
     out("")
     out("%d of %d presses measured. Sound per press, ms: %s." %

@@ -64,6 +64,28 @@ TEST(Frames, FramesKeepAFixedScheduleAndNeverCatchUpInABurst) {
         EXPECT_EQ(frame_intervals(c.work, c.overshoot), c.intervals) << c.what;
 }
 
+// The next frame's events are taken as late as its work allows: its slot less the recent
+// frames' longest work and a millisecond to spare, at least 1.5 ms before the slot, and never
+// before the slot it follows.
+TEST(Frames, EventsAreTakenAsLateAsTheFramesWorkAllows) {
+    const std::chrono::steady_clock::time_point slot{std::chrono::seconds(100)};
+    const microseconds ms(1000);
+    const struct {
+        const char *what;
+        microseconds most_work;
+        microseconds before_slot;
+    } cases[] = {
+        {"no work yet", microseconds(0), microseconds(1500)},
+        {"a light frame: at least 1.5 ms ahead", microseconds(300), microseconds(1500)},
+        {"work and its spare", 2 * ms, 3 * ms},
+        {"a heavy frame", microseconds(7200), microseconds(8200)},
+        {"work as long as a slot: at once after the send", 10 * ms, 10 * ms},
+        {"a stall: still no sooner than the slot before", 250 * ms, 10 * ms},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(slot - input_moment(slot, c.most_work), c.before_slot) << c.what;
+}
+
 struct TileCase {
     const char *what;
     int x; // a pixel changed at (x, y); x < 0: none

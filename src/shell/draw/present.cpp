@@ -11,19 +11,37 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// A frame's events are taken this much earlier than its work needs, for a wake-up that comes
+// late; and at least this much before its slot.
+constexpr auto work_spare = std::chrono::microseconds(1000);
+constexpr auto least_input_lead = std::chrono::microseconds(1500);
+// The recent frames whose work sets how early the next frame's events are taken: a frame that
+// takes longer is seen within a few frames, and one long frame is forgotten after a third of a
+// second.
+constexpr int recent_frames = 32;
+
 // The slot of the last frame presented.
 Clock::time_point frame_slot;
+// The work of the recent frames, from taking their events to their picture made; a ring.
+std::array<Clock::duration, recent_frames> recent_work{};
+int next_work = 0;
+Clock::time_point events_taken_at;
 std::function<void()> present_watcher;
 std::vector<SDL_Rect> changed_rects; // of this frame, against the one presented last
 
 void wait_for_frame_slot() {
-    frame_slot = next_frame_slot(frame_slot, Clock::now());
+    const Clock::time_point now = Clock::now();
+    recent_work[next_work] = now - events_taken_at;
+    next_work = (next_work + 1) % recent_frames;
+    frame_slot = next_frame_slot(frame_slot, now);
     sleep_until(frame_slot);
 }
 
@@ -32,12 +50,19 @@ void presented() {
         present_watcher();
 }
 
-// The desktop's events for the next frame to read; a window that changed meanwhile shows the
-// last frame again at once.
-void take_events() {
+// The desktop's events for the next frame to read, taken at once or, after a frame sent in its
+// slot, as late as the next frame's work allows; a window that changed meanwhile shows the last
+// frame again at once.
+void take_events(bool after_slot) {
     let_go_of_short_presses();
-    pump_events();
+    if (after_slot) {
+        const Clock::duration most_work = *std::max_element(recent_work.begin(), recent_work.end());
+        take_events_until(input_moment(frame_slot + frame_period, most_work));
+    } else {
+        pump_events();
+    }
     repaint_changed_window();
+    events_taken_at = Clock::now();
 }
 
 // The window's picture of backbuffer, made where it differs from the frame presented last: only
@@ -59,6 +84,7 @@ void prepare_frame(const TileMask *candidates) {
 // screen (the intro's closing effect, the last frames of a game) runs through at once.
 void send_frame(bool in_slot) {
     const TileMask *changed = close_frame();
+    const bool sent_in_slot = in_slot && !quit_requested();
     if (!quit_requested()) {
         prepare_frame(changed);
         if (in_slot)
@@ -66,7 +92,7 @@ void send_frame(bool in_slot) {
         send_picture();
     }
     frame_presented();
-    take_events();
+    take_events(sent_in_slot);
     presented();
 }
 } // namespace
@@ -76,6 +102,12 @@ next_frame_slot(std::chrono::steady_clock::time_point last_slot,
                 std::chrono::steady_clock::time_point now) {
     const auto slot = last_slot + frame_period;
     return slot < now ? now : slot;
+}
+
+Clock::time_point input_moment(Clock::time_point next_slot, Clock::duration most_recent_work) {
+    const Clock::duration lead =
+        std::clamp<Clock::duration>(most_recent_work + work_spare, least_input_lead, frame_period);
+    return next_slot - lead;
 }
 
 void show_frame() {
@@ -97,7 +129,7 @@ void present_same_frame(std::chrono::milliseconds longest_wait) {
     // already: the next frame sees it at once, as it sees a slower one's.
     if (game_window() && longest_wait.count() > 0 && !short_presses_held())
         SDL_WaitEventTimeout(nullptr, static_cast<int>(longest_wait.count()));
-    take_events();
+    take_events(false);
     presented();
 }
 

@@ -7,8 +7,9 @@
 constexpr std::chrono::milliseconds frame_period{10};
 
 // The one way a frame reaches the display: sends backbuffer to the window in the next slot of
-// a fixed schedule, one tick (10 ms) apart, sleeping until then, and takes the desktop's events
-// after it. Every frame of every screen.
+// a fixed schedule, one tick (10 ms) apart, sleeping until then; then takes the desktop's events
+// for the next frame as late as that frame's work allows (or at once on a press), so that what
+// it shows is as fresh as can be. Every frame of every screen.
 void present_frame();
 // The same for a frame that the screen knows to be the one it presented last (backbuffer
 // untouched since): nothing to compare or send. When nothing but input can change the next
@@ -29,6 +30,13 @@ void show_frame();
 std::chrono::steady_clock::time_point
 next_frame_slot(std::chrono::steady_clock::time_point last_slot,
                 std::chrono::steady_clock::time_point now);
+
+// When the events for the frame due in `next_slot` are taken: before the slot by the most that
+// the recent frames' work took, from their events to their picture made (`most_recent_work`),
+// with a spare, and never later than a little before the slot nor sooner than the slot before.
+std::chrono::steady_clock::time_point
+input_moment(std::chrono::steady_clock::time_point next_slot,
+             std::chrono::steady_clock::duration most_recent_work);
 
 // Called after every present, once the frame is in the window and the events are taken; empty
 // for none. Tests watch the window with it.

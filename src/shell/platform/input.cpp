@@ -2,6 +2,7 @@
 
 #include "shell/platform/canvas.h"
 #include "shell/platform/quit.h"
+#include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 
 #include <allegro.h>
@@ -183,9 +184,10 @@ bool short_presses_held() {
     return false;
 }
 
-void pump_events() {
+bool pump_events() {
     bool pressed_now[library_key_count] = {};
     int buttons_pressed_now = 0;
+    bool went_down = false;
     // SDL's pump reads its connection to the desktop over and over even when nothing came, which
     // is most frames: it runs when something may have come, and at least every so often for
     // what SDL does on its own time (keeping the screen saver away). Events pushed from other
@@ -204,6 +206,7 @@ void pump_events() {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             take_key(event.key, pressed_now);
+            went_down = went_down || event.type == SDL_KEYDOWN;
             break;
         case SDL_MOUSEMOTION:
             move_pointer(event.motion.x, event.motion.y);
@@ -213,6 +216,7 @@ void pump_events() {
             mouse_b = mouse_b | mouse_button_bit(event.button.button);
             buttons_pressed_now |= mouse_button_bit(event.button.button);
             buttons_released_early &= ~mouse_button_bit(event.button.button);
+            went_down = true;
             break;
         case SDL_MOUSEBUTTONUP:
             if (buttons_pressed_now & mouse_button_bit(event.button.button))
@@ -239,4 +243,22 @@ void pump_events() {
     }
     if (quit_requested())
         hold_quit_keys();
+    return went_down;
+}
+
+void take_events_until(std::chrono::steady_clock::time_point moment) {
+    using Clock = std::chrono::steady_clock;
+    // A key or button pressed ends the wait, so a press and its release never fall in two of
+    // its pumps: the frame after always sees the press.
+    while (!pump_events() && !quit_requested()) {
+        const auto left = moment - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        // SDL waits for the desktop's next event in whole milliseconds; the rest is slept.
+        const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
+        if (whole_ms.count() > 0)
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(whole_ms.count()));
+        else
+            sleep_until(moment);
+    }
 }

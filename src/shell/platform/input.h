@@ -5,14 +5,21 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 // Points the game library's keyboard calls (keypressed, clear_keybuf) at SDL's keys. By
 // startup, in place of the library's keyboard.
 void start_input();
 
 // Takes the desktop's events and hands them on: keys and the mouse to the input state, the
-// window's own events to the window, a close to the quit state. Draws nothing. By the present
-// every frame and by wait_ms while it waits.
-void pump_events();
+// window's own events to the window, a close to the quit state. Draws nothing. True when a key
+// or button went down. By the present every frame and by wait_ms while it waits.
+bool pump_events();
+
+// Takes the desktop's events as they come until `moment`, and stops at once when a key or
+// button goes down or the game is asked to end: the frame after starts with the freshest input
+// and a press is seen as soon as it comes. By the present, between a frame's send and the next.
+void take_events_until(std::chrono::steady_clock::time_point moment);
 
 // Lets go of the keys and buttons released in the same pump as their press, now that a frame
 // has seen them. By the present, between two frames.
