@@ -51,11 +51,11 @@ void presented() {
 }
 
 // The desktop's events for the next frame to read, taken at once or, after a frame sent in its
-// slot, as late as the next frame's work allows; a window that changed meanwhile shows the last
-// frame again at once.
+// slot to a window, as late as the next frame's work allows; a window that changed meanwhile
+// shows the last frame again at once.
 void take_events(bool after_slot) {
     let_go_of_short_presses();
-    if (after_slot) {
+    if (after_slot && game_window()) {
         const Clock::duration most_work = *std::max_element(recent_work.begin(), recent_work.end());
         take_events_until(input_moment(frame_slot + frame_period, most_work));
     } else {
@@ -79,7 +79,7 @@ void prepare_frame(const TileMask *candidates) {
 
 // The window's picture is made before the slot, so that what goes out in the slot is only the
 // send: how long making it takes, which varies from frame to frame, does not move the frame on
-// screen. The desktop's events are taken after it, for the next frame to read.
+// screen. The next frame's events are taken after it, as late as that frame's work allows.
 // Once the player has asked to close, nothing waits and nothing is shown: what is left of a
 // screen (the intro's closing effect, the last frames of a game) runs through at once.
 void send_frame(bool in_slot) {

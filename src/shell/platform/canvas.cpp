@@ -66,15 +66,20 @@ bool open_backend_from(const CanvasBackend *const *first, bool gpu_allowed) {
 }
 
 // Plans the picture for the window's present size. A backend that cannot make it at this size
-// hands over to the next one in the list.
+// hands over to the next one in the list; the last one stays, to try again at the next frame.
 bool plan_picture() {
     while (!backend->plan(window, &plan)) {
-        const CanvasBackend *const *next = canvas_backends();
-        while (*next != backend)
-            ++next;
-        backend->close();
-        if (!open_backend_from(next + 1, false))
+        const CanvasBackend *const *failed = canvas_backends();
+        while (*failed != backend)
+            ++failed;
+        if (!failed[1])
             return false;
+        backend->close();
+        if (!open_backend_from(failed + 1, false)) {
+            backend = *failed;
+            backend->open(window);
+            return false;
+        }
     }
     make_colour_tables(plan.format);
     column_plan = plan_axis(screen_width, plan.drawn.width);
