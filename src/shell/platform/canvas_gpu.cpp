@@ -89,8 +89,8 @@ bool open(SDL_Window *window) {
     renderer = SDL_CreateRenderer(window, -1, flags);
     if (!renderer)
         return false;
-    stage = SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32,
-                                           SDL_PIXELFORMAT_RGB888);
+    stage =
+        SDL_CreateRGBSurfaceWithFormat(0, screen_width, screen_height, 32, SDL_PIXELFORMAT_RGB888);
     if ((!forced && draws_in_software()) || !make_picture_texture() || !stage) {
         close();
         return false;

@@ -2,7 +2,6 @@
 
 #include "shell/platform/canvas.h"
 #include "shell/platform/quit.h"
-#include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 
 #include <allegro.h>
@@ -250,15 +249,15 @@ void take_events_until(std::chrono::steady_clock::time_point moment) {
     using Clock = std::chrono::steady_clock;
     // A key or button pressed ends the wait, so a press and its release never fall in two of
     // its pumps: the frame after always sees the press.
-    while (!pump_events() && !quit_requested()) {
-        const auto left = moment - Clock::now();
-        if (left <= Clock::duration::zero())
+    while (!pump_events() && !quit_requested() && Clock::now() < moment) {
+        if (wait_for_desktop_event(moment))
+            continue;
+        // SDL waits in whole milliseconds: what is left of the last one is not waited for,
+        // rather than waking once more for it.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(moment - Clock::now());
+        if (left.count() <= 0)
             return;
-        // SDL waits for the desktop's next event in whole milliseconds; the rest is slept.
-        const auto whole_ms = std::chrono::duration_cast<std::chrono::milliseconds>(left);
-        if (whole_ms.count() > 0)
-            SDL_WaitEventTimeout(nullptr, static_cast<int>(whole_ms.count()));
-        else
-            sleep_until(moment);
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
     }
 }

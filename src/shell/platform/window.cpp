@@ -189,6 +189,10 @@ bool desktop_events_pending() {
     return desktop_events_pending(window);
 }
 
+bool wait_for_desktop_event(std::chrono::steady_clock::time_point moment) {
+    return wait_for_desktop_event(window, moment);
+}
+
 SDL_Window *game_window() {
     return window;
 }

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <chrono>
+
 // The kinds of display that start-up asks for, in the order of its fallbacks.
 enum class DisplayRequest {
     fullscreen, // a borderless window over the whole desktop, at its own resolution
@@ -36,3 +38,6 @@ void take_window_event(const SDL_Event &event);
 // Whether the desktop may have sent events that SDL has not read yet (true when it cannot
 // tell). By the input.
 bool desktop_events_pending();
+// Waits until the desktop may have sent an event, or until `moment`; false at once where only
+// SDL's own wait can tell. By the input.
+bool wait_for_desktop_event(std::chrono::steady_clock::time_point moment);

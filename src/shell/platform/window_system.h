@@ -30,6 +30,10 @@ void watch_screen_size(SDL_Window *window);
 // the window's new size as for any resize.
 void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message);
 
+// Waits until the desktop may have sent an event, or until `moment`, to the nanosecond; false
+// at once where it cannot wait on the desktop itself (SDL's own wait serves there).
+bool wait_for_desktop_event(SDL_Window *window, std::chrono::steady_clock::time_point moment);
+
 // Whether the desktop may have sent events that SDL has not read yet: some already read but not
 // taken, or some waiting on the connection. True when it cannot tell.
 bool desktop_events_pending(SDL_Window *window);

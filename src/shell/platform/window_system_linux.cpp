@@ -10,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <poll.h>
+#include <time.h>
 
 Display *x_display_of(SDL_Window *window, Window *x_window) {
     SDL_SysWMinfo info;
@@ -83,6 +84,24 @@ void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message) {
         XFree(value);
     if (!managed)
         XMoveResizeWindow(display, x_window, 0, 0, event.xconfigure.width, event.xconfigure.height);
+}
+
+bool wait_for_desktop_event(SDL_Window *window, std::chrono::steady_clock::time_point moment) {
+    Display *display = x_display_of(window);
+    if (!display)
+        return false;
+    if (XEventsQueued(display, QueuedAlready) > 0)
+        return true;
+    const auto left = moment - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return true;
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    timespec timeout{};
+    timeout.tv_sec = seconds.count();
+    timeout.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count();
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    ppoll(&connection, 1, &timeout, nullptr);
+    return true;
 }
 
 bool desktop_events_pending(SDL_Window *window) {

@@ -10,6 +10,10 @@ void watch_screen_size(SDL_Window *) {}
 
 void follow_screen_size(SDL_Window *, const SDL_SysWMmsg &) {}
 
+bool wait_for_desktop_event(SDL_Window *, std::chrono::steady_clock::time_point) {
+    return false;
+}
+
 bool desktop_events_pending(SDL_Window *) {
     return true;
 }
