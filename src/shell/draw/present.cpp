@@ -51,11 +51,11 @@ void presented() {
 }
 
 // The desktop's events for the next frame to read, taken at once or, after a frame sent in its
-// slot to a window, as late as the next frame's work allows; a window that changed meanwhile
-// shows the last frame again at once.
+// slot to a window, as late as the next frame's work allows (where sleeps keep time); a window
+// that changed meanwhile shows the last frame again at once.
 void take_events(bool after_slot) {
     let_go_of_short_presses();
-    if (after_slot && game_window()) {
+    if (after_slot && game_window() && sleeps_on_time()) {
         const Clock::duration most_work = *std::max_element(recent_work.begin(), recent_work.end());
         take_events_until(input_moment(frame_slot + frame_period, most_work));
     } else {

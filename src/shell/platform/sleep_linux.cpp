@@ -11,6 +11,10 @@ void wake_on_time() {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
+bool sleeps_on_time() {
+    return true;
+}
+
 void sleep_until(std::chrono::steady_clock::time_point moment) {
     // Until that moment on the steady clock itself, not for a span worked out before sleeping.
     const auto since_epoch = moment.time_since_epoch();

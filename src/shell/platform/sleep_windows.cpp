@@ -25,6 +25,10 @@ void wake_on_time() {
     timeBeginPeriod(1);
 }
 
+bool sleeps_on_time() {
+    return true;
+}
+
 void sleep_until(Clock::time_point moment) {
     const auto left = moment - Clock::now();
     if (left <= Clock::duration::zero())
