@@ -62,7 +62,7 @@ def frames_of_a_game(folder):
         page.key("Return")
         page.move(*screens.OUTSIDE_CAPTIONS)
         page.wait_for(lambda: screens.is_menu(page.picture()), "the menu")
-        page.click(*screens.CAPTION_POINTS[0])
+        page.click(*screens.CAPTION_POINTS[0], hold=0.2)
         page.wait_for(lambda: screens.is_game(page.picture()), "the game")
         page.move(320, 150)
         start = page.evaluate("performance.now()")

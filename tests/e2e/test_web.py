@@ -36,7 +36,7 @@ class Browser(unittest.TestCase):
     def test_the_game_waits_for_a_click_then_plays_the_intro_with_sound(self):
         with Page("intro") as page:
             page.open()
-            page.screenshot("waiting")
+            page.keep("waiting")
             self.assertTrue(page.evaluate("!!document.getElementById('start')"))
             # Nothing of the game runs before the click, for a second of looking: no program,
             # no audio context.
@@ -90,11 +90,11 @@ class Browser(unittest.TestCase):
             # They scroll up.
             page.wait_for_screen("credits-rolling", lambda s: min(
                 screens.credits_text_rows(s) or [480]) < min(first_rows), timeout=5)
-            navigate.leave_for_menu(page, "menu-after-credits", key="Return", timeout=10)
+            navigate.leave_for_menu(page, "menu-after-credits", timeout=10)
 
     def test_esc_or_exit_at_the_menu_ends_the_program_and_the_page_offers_a_new_game(self):
         ways = (("esc", lambda page: page.key("Escape")),
-                ("exit-caption", lambda page: page.click(*screens.CAPTION_POINTS[3])))
+                ("exit-caption", lambda page: page.click(*screens.CAPTION_POINTS[3], hold=0.2)))
         for name, leave in ways:
             with self.subTest(name), Page("exit-" + name) as page:
                 to_menu(page)
@@ -102,7 +102,7 @@ class Browser(unittest.TestCase):
                 leave(page)
                 page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                               "the ending page")
-                page.screenshot("ended")
+                page.keep("ended")
                 # SDL's exit hook closed the output: no audio context is left running.
                 self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
                 page.click_page(*page.evaluate(
@@ -151,7 +151,7 @@ class Browser(unittest.TestCase):
             page.evaluate("Module.onRuntimeInitialized = () => FS.unlink('/uhuhuhu.mp2')")
             page.start_click()
             page.wait_for(lambda: page.evaluate("zodiMessageUp()"), "the message")
-            page.screenshot("message")
+            page.keep("message")
             self.assertEqual(page.evaluate("document.getElementById('message-text').textContent"),
                              'Cannot load "uhuhuhu.mp2".')
             # The page goes on meanwhile: no alert() holds it.

@@ -228,7 +228,7 @@ class Page:
         self.press(button)
         self.release(button)
 
-    def click(self, x, y, button=1, hold=0.2):
+    def click(self, x, y, button=1, hold=0.1):
         """A player's click: the pointer there for a few frames first, then the button held."""
         self.move(x, y)
         # The pointer rests a few frames before the press, as a player's does.
