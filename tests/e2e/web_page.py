@@ -1,5 +1,6 @@
 """The browser build's page in headless Chromium, driven over the DevTools protocol: served on
-127.0.0.1 from the build folder, with a browser profile of its own that goes with it."""
+127.0.0.1 from the build folder, with a browser profile of its own that goes with it. Page speaks
+the players' vocabulary of zodi_e2e.Session, so that navigate.py drives either."""
 
 import base64
 import functools

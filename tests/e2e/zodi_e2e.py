@@ -1,6 +1,10 @@
 """Drives the real game the way a player does: a private Xvfb, xdotool for the mouse and
 keys, ImageMagick screenshots for what is on screen, SDL's disk audio driver for what is
-heard. Every test starts its own X server, so tests can run side by side."""
+heard. Every test starts its own X server, so tests can run side by side.
+
+Session speaks the players' vocabulary that web_page.Page speaks too (move, press, release,
+hold, tap, click, key, screenshot, wait_for_screen), in the coordinates of the game's 640x480
+picture wherever that lies on the screen; navigate.py goes through the screens with it."""
 
 import os
 import re
