@@ -116,8 +116,8 @@ def game_window(session):
 def wait_for_geometry(session, window, geometry, timeout=5):
     """Waits until the window lies at (x, y, width, height) on the screen."""
     return poll(lambda: session.window_geometry(window) == geometry,
-                "the window at %s (it is at %s)" % (geometry, session.window_geometry(window)),
-                timeout)
+                "the window at %s" % (geometry,), timeout,
+                details=lambda: "it is at %s" % (session.window_geometry(window),))
 
 
 def error_lines(session):
