@@ -48,7 +48,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import screens  # noqa: E402
 import side_by_side  # noqa: E402
 from sound_server import SINK, SoundServer  # noqa: E402
-from zodi_e2e import AUDIO_RATE, Session, fit_picture  # noqa: E402
+from zodi_e2e import AUDIO_RATE, Session  # noqa: E402
 
 from Xlib import X, display  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
@@ -393,10 +393,10 @@ def measure():
             ours.start_game(session)
             game_shown = time.monotonic_ns()
             log_start = server.log_position()
-            session.move(*session.on_screen(*AIM))
+            session.move(*AIM)
             time.sleep(SETTLE_SECONDS)
 
-            x0, y0, width, height = fit_picture(*session.screen_size)
+            x0, y0, width, height = session.picture_area()
             screen = Screen(session.env["DISPLAY"], (x0, y0), (width, height))
             cpu_before = cpu_seconds(pid)
             stream = server.stream_latency()
@@ -434,8 +434,7 @@ def measure():
             logged = server.underruns_logged(log_start, server.log_position())
 
             session.key("space")
-            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
-                                    keep=False)
+            session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
             session.key("Escape", hold=0.5)
             status = session.wait_exit(timeout=30)
             if status != 0:

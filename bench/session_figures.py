@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import screens  # noqa: E402
 import side_by_side  # noqa: E402
-from zodi_e2e import Session, fit_picture, status_kb  # noqa: E402
+from zodi_e2e import Session, status_kb  # noqa: E402
 
 STARTUP_RUNS = 7
 PLAY_SECONDS = 20
@@ -59,15 +59,14 @@ def startup_ms(probe):
 
 
 def choose(session, caption):
-    session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
-                            keep=False)
-    session.click(*session.on_screen(*screens.CAPTION_POINTS[caption]), hold=0.2)
+    session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
+    session.click(*screens.CAPTION_POINTS[caption], hold=0.2)
 
 
 def play_sweeping(session, seconds):
     """Sweeps the pointer across the sky, firing in bursts, for `seconds`: the peers' sweep,
     over the picture where it lies on this screen."""
-    side_by_side.sweep(session, seconds, fit_picture(*session.screen_size))
+    side_by_side.sweep(session, seconds, session.picture_area())
 
 
 def playing_cpu_share(screen, server="Xvfb", present=None):
@@ -79,20 +78,17 @@ def playing_cpu_share(screen, server="Xvfb", present=None):
                  server=server) as session:
         session.start(extra_env=extra_env)
         pid = session.game.pid
-        session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
-                                timeout=20, keep=False)
+        session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20, keep=False)
         session.key("space")
-        session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
+        session.move(*screens.OUTSIDE_CAPTIONS)
         choose(session, 0)
-        session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20,
-                                keep=False)
+        session.wait_for_screen("game", screens.is_game, timeout=20, keep=False)
         time.sleep(SETTLE_SECONDS)
         cpu_before, wall_before = cpu_seconds(pid), time.monotonic()
         play_sweeping(session, PLAY_SECONDS)
         cpu_used, wall = cpu_seconds(pid) - cpu_before, time.monotonic() - wall_before
         session.key("space")
-        session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
-                                keep=False)
+        session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
         session.key("Escape", hold=0.5)
         session.wait_exit(timeout=30)
         return 100.0 * cpu_used / wall

@@ -85,10 +85,8 @@ def sweep(session, seconds, area):
     x, step = 40, 90
     while time.time() < deadline:
         y = 120 + (x * 7) % 200
-        session.move(ax + x * width // 640, ay + y * height // 480)
-        session.button_down()
-        time.sleep(BURST_SECONDS)
-        session.button_up()
+        session.move_on_screen(ax + x * width // 640, ay + y * height // 480)
+        session.hold(BURST_SECONDS)
         time.sleep(PAUSE_SECONDS)
         x += step
         if x < 40 or x > 600:
@@ -162,17 +160,15 @@ class Ours(Game):
         session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20,
                                 keep=False)
         session.key("space")
-        session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-        session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=30,
-                                keep=False)
+        session.move(*screens.OUTSIDE_CAPTIONS)
+        session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)
 
     def start_game(self, session):
-        session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.2)
-        session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20,
-                                keep=False)
+        session.click(*screens.CAPTION_POINTS[0], hold=0.2)
+        session.wait_for_screen("game", screens.is_game, timeout=20, keep=False)
 
     def playing(self, session, menu_shot, shot):
-        return screens.is_game(shot.picture())
+        return screens.is_game(shot.picture(session.picture_area()))
 
 
 class SetgidCopy(Game):
@@ -195,14 +191,16 @@ class XBill(SetgidCopy):
 
     def start_game(self, session):
         # Game menu, "New Game", then OK in the box that asks.
-        session.move(20, 14)
-        session.button_down()
+        session.move_on_screen(20, 14)
+        session.press()
         time.sleep(0.3)
-        session.move(20, 34)
+        session.move_on_screen(20, 34)
         time.sleep(0.3)
-        session.button_up()
+        session.release()
         time.sleep(1)
-        session.click(155, 226)
+        session.move_on_screen(155, 226)
+        time.sleep(0.1)
+        session.hold(0.1)
 
     def playing(self, session, menu_shot, shot):
         # Its status line ("Bill:... System:... Level:... Score:...") shows only in a game.
@@ -218,10 +216,10 @@ class Alex4(Game):
         # would quit, so it is pressed again only while the picture stays the story's.
         time.sleep(2)
         for _ in range(5):
-            before = session.screenshot_quick()
+            before = session.whole_screen()
             session.key("Escape")
             time.sleep(1)
-            if share_differing(before, session.screenshot_quick()) > 0.3:
+            if share_differing(before, session.whole_screen()) > 0.3:
                 return
 
     def start_game(self, session):
@@ -243,7 +241,9 @@ class KoboDeluxe(SetgidCopy):
         for _ in range(5):
             session.key("Return")
             time.sleep(0.5)
-        session.click(240, 240)
+        session.move_on_screen(240, 240)
+        time.sleep(0.1)
+        session.hold(0.1)
         time.sleep(1)
 
     def playing(self, session, menu_shot, shot):
@@ -293,7 +293,7 @@ def measure_run(game, probe, run):
 
         game.to_menu(session)
         time.sleep(SETTLE_SECONDS)
-        menu_shot = session.screenshot("menu")
+        menu_shot = session.whole_screen("menu")
         cpu_before, wall_before = cpu_seconds(pid), time.monotonic()
         time.sleep(IDLE_SECONDS)
         figures["cpu_idle_percent"] = (100.0 * (cpu_seconds(pid) - cpu_before) /
@@ -308,7 +308,7 @@ def measure_run(game, probe, run):
         figures["cpu_playing_percent"] = (100.0 * (cpu_seconds(pid) - cpu_before) /
                                           (time.monotonic() - wall_before))
         figures["peak_resident_kb"] = status_kb(pid, "VmHWM")
-        shot = session.screenshot("playing")
+        shot = session.whole_screen("playing")
         figures["playing"] = bool(session.running() and game.playing(session, menu_shot, shot))
         figures["differing_from_menu"] = share_differing(menu_shot, shot)
         presents = present_figures(frames, window_start, window_end)

@@ -54,18 +54,18 @@ with Session("readme") as session:
         if time.time() > deadline:
             sys.exit("no picture of the beam hitting a UFO among several")
         now = time.time()
-        look = session.screenshot_quick()
+        look = session.screenshot()
         blobs = gamer.ufos(look)
         targets = [b for b in blobs if b[2] >= player.MIN_TARGET_CELLS]
         if len(blobs) >= 3 and targets:
             gamer.pointer = gamer.aim(targets, now)
             session.move(*gamer.pointer)
-            session.button_down()
+            session.press()
             time.sleep(0.08)
             shot = session.screenshot("beam")
-            session.button_up()
+            session.release()
             time.sleep(0.3)
-            after = session.screenshot_quick()
+            after = session.screenshot()
             if (screens.is_game(after) and
                     player.score_digits(after) != player.score_digits(look) and
                     screens.bolt_pixels(shot, gamer.scene, player.EMITTER, gamer.pointer) > 20):
@@ -97,12 +97,10 @@ from web_page import Page
 
 docs = sys.argv[1]
 with Page("readme", size=(1000, 720)) as page:
-    page.open()
-    left, top, width, height = page.canvas_box()
-    page.click_page(left + width / 2, top + height / 2)
+    page.start()
     page.wait_for(lambda: not screens.is_black(page.picture()), "the intro")
-    page.key("Enter", "Enter", 13)
-    page.mouse("mouseMoved", *screens.CAPTION_POINTS[0])
+    page.key("Return")
+    page.move(*screens.CAPTION_POINTS[0])
     page.wait_for(lambda: screens.highlighted_caption(page.picture()) == 0, "the menu")
     data = page.call("Page.captureScreenshot", format="png")["data"]
     path = os.path.join(docs, "web.png")

@@ -5,7 +5,8 @@ import os
 import time
 
 import screens
-from zodi_e2e import DATA_DIR, picture
+from navigate import datafile_picture
+from zodi_e2e import DATA_DIR
 
 POINTER_REACH = 40      # the aiming reticle is 64x64 around the pointer
 EMITTER = (320, 385)    # the first beam emitter
@@ -24,7 +25,7 @@ LAST_TARGET_SECONDS = 0.7
 
 
 def bare_scene():
-    return picture(os.path.join(DATA_DIR, "gfx.dat"), "scene.tga")
+    return datafile_picture(os.path.join(DATA_DIR, "gfx.dat"), "scene.tga")
 
 
 def pale_with_shadow(shot, x0, y0, x1, y1):
@@ -102,7 +103,7 @@ class Player:
         shot = None
         while time.time() < deadline and self.session.running():
             now = time.time()
-            shot = self.session.screenshot_quick()
+            shot = self.session.screenshot()
             self.shots += 1
             if not screens.is_game(shot) or final_score(shot):
                 break
@@ -115,12 +116,11 @@ class Player:
                 self.last_target, self.last_fired = self.pointer, now
                 self.session.move(*self.pointer)
                 if self.quick_clicks:
-                    self.session.xdotool("click", 1)
+                    self.session.tap()
                 else:
-                    self.session.button_down()
-                    time.sleep(BURST_SECONDS)
-                    self.session.button_up()
+                    self.session.hold(BURST_SECONDS)
                 self.bursts += 1
             self.previous, self.previous_time = blobs, now
+            # The player's rhythm: a gap between two bursts, for the energy to come back.
             time.sleep(RECHARGE_SECONDS)
         return shot

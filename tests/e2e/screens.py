@@ -56,6 +56,11 @@ def credits_text_rows(shot):
     return [y for y in range(480) if sum(1 for x in range(40, 400, 2) if is_pale(shot.pixel(x, y))) > 6]
 
 
+def is_credits(shot):
+    """The credits: rows of pale text over the stars, and no menu."""
+    return len(credits_text_rows(shot)) > 10 and not is_menu(shot)
+
+
 def is_news(shot):
     """The news phase: the studio picture on every other line over a dark grey."""
     bright_rows = [brightness(shot.mean(0, y, 640, y + 1)) for y in range(100, 140)]
@@ -68,6 +73,17 @@ def is_game(shot):
     """A game frame: the status line's pale text at the top, the console at the bottom."""
     status = shot.count(0, 8, 640, 34, lambda p: min(p) > 190)
     return status > 150 and not is_menu(shot)
+
+
+# The console's energy bar, full: pale from x 270 to 370 on rows 447 to 455.
+ENERGY_BAR = (260, 445, 380, 458)
+
+
+def countdown_digits(shot):
+    """The status line's countdown digits (x 590 to 640, y 10 to 32) as a comparable pattern:
+    it changes once a second while a game runs."""
+    return bytes(1 if min(shot.pixel(x, y)) > 190 else 0 for y in range(10, 32)
+                 for x in range(590, 640))
 
 
 def is_black(shot):

@@ -3,9 +3,8 @@ as a player's desktop has one, that the game plays through and its monitor is he
 
 import os
 import subprocess
-import time
 
-from zodi_e2e import AUDIO_RATE
+from zodi_e2e import AUDIO_RATE, poll
 
 SINK = "zodi"
 
@@ -35,12 +34,13 @@ class SoundServer:
             ["-L", "module-null-sink sink_name=%s rate=%d" % (SINK, AUDIO_RATE),
              "-L", "module-native-protocol-unix socket=%s auth-anonymous=1" % self.socket],
             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.time() + 15
-        while subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if self.server.poll() is not None or time.time() > deadline:
-                raise RuntimeError("the sound server did not start")
-            time.sleep(0.2)
+        def answers():
+            if self.server.poll() is not None:
+                raise RuntimeError("the sound server ended with status %d" %
+                                   self.server.returncode)
+            return subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        poll(answers, "the sound server", timeout=15, interval=0.2)
 
     def stop(self):
         for process in (self.recorder, self.server):
@@ -52,3 +52,22 @@ class SoundServer:
                     process.kill()
                     process.wait()
         self.recorder = self.server = None
+
+
+class RecordedServer(SoundServer):
+    """The server, and what its sink plays recorded into files."""
+
+    def __init__(self, folder):
+        super().__init__(folder)
+        self.recordings = 0
+
+    def record(self):
+        """Starts recording what the sink plays into a new file; returns its path."""
+        self.recordings += 1
+        path = os.path.join(self.folder, "heard-%d.raw" % self.recordings)
+        with open(path, "wb") as out:
+            self.recorder = subprocess.Popen(
+                ["parec", "-d", SINK + ".monitor", "--format=s16le", "--channels=2",
+                 "--rate=%d" % AUDIO_RATE, "--latency-msec=50"],
+                env=self.env, stdout=out, stderr=subprocess.DEVNULL)
+        return path

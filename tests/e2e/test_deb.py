@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-import screens
+import navigate
 from test_install import (DATA_NAMES, ICON_SIZES, check_icon, check_launcher_arguments,
                           check_manual_page, check_metainfo, desktop_entry, exec_arguments)
 from zodi_e2e import Session
@@ -90,8 +90,7 @@ class Package(unittest.TestCase):
         # Played: the launcher from the player's PATH, started in a folder without data files.
         with Session("deb") as session:
             session.env["PATH"] = PLAYER_PATH
-            session.start(folder=self.work, program="zodi-vod-odido")
-            session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
+            navigate.to_intro(session, timeout=10, folder=self.work, program="zodi-vod-odido")
             pid = session.game.pid
             self.assertEqual(os.readlink("/proc/%d/exe" % pid), GAME)
             self.assertEqual(os.readlink("/proc/%d/cwd" % pid), GAME_DATA)
@@ -99,9 +98,7 @@ class Package(unittest.TestCase):
                 ["xdotool", "search", "--class", "^%s$" % entry["StartupWMClass"]],
                 env=session.env, stdout=subprocess.PIPE).stdout.split()
             self.assertEqual(len(windows), 1)
-            session.key("space")
-            session.move(*screens.OUTSIDE_CAPTIONS)
-            session.wait_for_screen("menu", screens.is_menu, timeout=10)
+            navigate.leave_for_menu(session, timeout=10)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0, session.stderr)
 

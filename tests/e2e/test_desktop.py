@@ -4,6 +4,7 @@ reach and close."""
 
 import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -12,44 +13,12 @@ import threading
 import time
 import unittest
 
+import navigate
 import player
 import screens
-from zodi_e2e import Session, fit_picture
-
-# A close request ends the game at once: allow for a loaded machine.
-PROMPT_SECONDS = 0.5
-
-
-def to_intro(session, **start):
-    session.start(**start)
-    return session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
-
-
-def to_menu(session, **start):
-    to_intro(session, **start)
-    session.key("space")
-    session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-    return session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=20)
-
-
-def to_game(session, **start):
-    to_menu(session, **start)
-    session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.2)
-    return session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20)
-
-
-def to_credits(session, **start):
-    to_menu(session, **start)
-    session.click(*session.on_screen(*screens.CAPTION_POINTS[2]), hold=0.2)
-    return session.wait_for_screen(
-        "credits", lambda s: not screens.is_menu(s.picture()) and
-        len(screens.credits_text_rows(s.picture())) > 10, timeout=20)
-
-
-def game_window(session):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "zodi"],
-                           env=session.env, stdout=subprocess.PIPE).stdout.split()
-    return found[0].decode() if found else None
+from navigate import (PROMPT_SECONDS, QUIET_AUDIO, error_lines, game_window, to_credits, to_game,
+                      to_intro, to_menu)
+from zodi_e2e import Session, picture_box, poll
 
 
 def exits_within(session, seconds, started):
@@ -57,38 +26,25 @@ def exits_within(session, seconds, started):
     return status, time.time() - started
 
 
-def error_lines(session):
-    """What the game printed on standard error, line by line: only its own messages belong
-    there, nothing of the libraries beneath it."""
-    return [line for line in session.printed()[1].splitlines() if line]
-
-
-# SDL's disk driver, which the listening tests use, announces itself on standard error; a
-# player's sound output does not.
-QUIET_AUDIO = {"audio_driver": "dummy"}
-
-
 class FullScreen(unittest.TestCase):
     def test_the_picture_fills_the_screen_at_four_by_three_and_captions_answer_there(self):
         for width, height in [(1024, 768), (1920, 1080), (3840, 2160)]:
             with self.subTest(screen="%dx%d" % (width, height)), \
                     Session("fullscreen-%dx%d" % (width, height), screen=(width, height)) as session:
-                shot = to_menu(session)
-                x0, y0, fitted_width, fitted_height = fit_picture(width, height)
-                self.assertEqual(fitted_height, height)
+                to_menu(session)
+                shot = session.whole_screen("menu-whole")
+                x0, y0, box_width, box_height = box = picture_box(width, height)
                 # Black on either side of the picture, nothing but black.
-                for left, right in [(0, x0), (x0 + fitted_width, width)]:
-                    if right > left:
-                        self.assertEqual(
-                            shot.count(left, 0, right, height, lambda p: max(p) > 8), 0)
+                for bar in navigate.bars(width, height, box):
+                    self.assertEqual(shot.count(*bar, lambda p: max(p) > 8), 0, bar)
+                # And the menu reaches both sides of its box: most of each edge column is lit.
+                for x in (x0, x0 + box_width - 1):
+                    self.assertGreater(shot.count(x, y0, x + 1, y0 + box_height,
+                                                  lambda p: max(p) > 8), box_height // 2, x)
                 # The caption drawn at "Credits" is chosen where it is shown.
-                session.click(*session.on_screen(*screens.CAPTION_POINTS[2]), hold=0.2)
-                session.wait_for_screen(
-                    "credits", lambda s: len(screens.credits_text_rows(s.picture())) > 10 and
-                    not screens.is_menu(s.picture()), timeout=20)
+                navigate.choose_credits(session)
                 session.key("space")
-                session.wait_for_screen("menu-again", lambda s: screens.is_menu(s.picture()),
-                                        timeout=20)
+                session.wait_for_screen("menu-again", screens.is_menu, timeout=20)
                 session.key("Escape", hold=0.3)
                 self.assertEqual(session.wait_exit(timeout=20), 0)
 
@@ -130,13 +86,13 @@ class UnderAWindowManager(unittest.TestCase):
             to_game(session)
             for key in ["Print", "XF86AudioRaiseVolume", "alt+Tab", "shift", "ctrl"]:
                 session.xdotool("key", key)
-                time.sleep(0.3)
+                # The round goes on past the key: its countdown moves, no final score comes.
+                navigate.wait_for_countdown(session, 1, "after-" + key)
                 self.assertTrue(session.running(), key)
-                session.wait_for_screen("after-" + key, lambda s: screens.is_game(s.picture()),
-                                        timeout=5)
+                self.assertFalse(player.final_score(session.screenshot()), key)
             # Any other key ends it, as ever.
             session.key("space")
-            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=20)
+            session.wait_for_screen("menu", screens.is_menu, timeout=20)
             # Esc shorter than a frame still quits.
             session.key("Escape", hold=0.02)
             self.assertEqual(session.wait_exit(timeout=20), 0)
@@ -144,15 +100,12 @@ class UnderAWindowManager(unittest.TestCase):
     def test_a_key_over_a_caption_starts_that_screen_in_full(self):
         with Session("key-chooses", screen=(1024, 768), window_manager=True) as session:
             to_menu(session)
-            session.move(*session.on_screen(*screens.CAPTION_POINTS[0]))
-            time.sleep(0.2)
-            session.key("a")
-            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=20)
+            navigate.choose_by_key(session, 0, hold=0.12)
+            session.wait_for_screen("game", screens.is_game, timeout=20)
             # Still playing two seconds on: the key that chose is not the key that ends it.
-            time.sleep(2)
-            shot = session.wait_for_screen("still-playing",
-                                           lambda s: screens.is_game(s.picture()), timeout=5)
-            self.assertTrue(screens.is_game(shot.picture()))
+            shot = navigate.wait_for_countdown(session, 2, "still-playing")
+            self.assertTrue(screens.is_game(shot))
+            self.assertFalse(player.final_score(shot))
 
 
 class NothingLost(unittest.TestCase):
@@ -160,9 +113,10 @@ class NothingLost(unittest.TestCase):
         with Session("quick-clicks", window_manager=True) as session:
             to_menu(session, **QUIET_AUDIO)
             session.move(*screens.CAPTION_POINTS[0])
-            time.sleep(0.2)
-            session.xdotool("click", 1)
-            shot = session.wait_for_screen("game", lambda s: screens.is_game(s), timeout=10)
+            session.wait_for_screen("pointed", lambda s: screens.highlighted_caption(s) == 0,
+                                    timeout=5)
+            session.tap()
+            shot = session.wait_for_screen("game", screens.is_game, timeout=10)
             # One firing frame at a UFO hits it: the score moves.
             first_score = player.score_digits(shot)
             gamer = player.Player(session, quick_clicks=True)
@@ -184,20 +138,16 @@ class NothingLost(unittest.TestCase):
                                      env=session.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
             try:
-                deadline = time.time() + 10
-                found = []
-                while not found and time.time() < deadline:
-                    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class",
-                                            "xmessage"], env=session.env,
-                                           stdout=subprocess.PIPE).stdout.split()
-                    time.sleep(0.1)
-                self.assertTrue(found, "the other window came up")
+                found = poll(lambda: subprocess.run(
+                    ["xdotool", "search", "--onlyvisible", "--class", "xmessage"],
+                    env=session.env, stdout=subprocess.PIPE).stdout.split(),
+                    "the other window", timeout=10)
                 session.xdotool("windowactivate", "--sync", found[0].decode())
                 focused = subprocess.run(["xdotool", "getwindowfocus"], env=session.env,
                                          stdout=subprocess.PIPE).stdout.decode().strip()
                 self.assertNotEqual(focused, window)
                 session.click(*screens.CAPTION_POINTS[0], hold=0.1)
-                session.wait_for_screen("game", lambda s: screens.is_game(s), timeout=5)
+                session.wait_for_screen("game", screens.is_game, timeout=5)
             finally:
                 other.kill()
                 other.wait()
@@ -222,8 +172,7 @@ class ModeNeverSwitched(unittest.TestCase):
                     self.assertEqual(current_mode(session), "1920x1080")
                     if end == "Escape":
                         session.key("space")
-                        session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                                timeout=20)
+                        session.wait_for_screen("menu", screens.is_menu, timeout=20)
                         session.key("Escape", hold=0.3)
                     else:
                         session.game.send_signal(getattr(signal, end))
@@ -250,25 +199,15 @@ class ScreenChanges(unittest.TestCase):
                     subprocess.run(["xrandr", "--output", "DUMMY0", "--mode",
                                     "%dx%d" % (width, height)], env=session.env, check=True)
                     session.screen_size = (width, height)
-                    deadline = time.time() + 5
-                    while session.window_geometry(window) != (0, 0, width, height) and \
-                            time.time() < deadline:
-                        time.sleep(0.1)
-                    self.assertEqual(session.window_geometry(window), (0, 0, width, height))
+                    navigate.wait_for_geometry(session, window, (0, 0, width, height))
                     # The round goes on, its picture in the largest 4:3 box, black around it.
-                    x0, y0, fitted_width, fitted_height = fit_picture(width, height)
-                    bars = [box for box in [(0, 0, width, y0),
-                                            (0, y0 + fitted_height, width, height),
-                                            (0, 0, x0, height),
-                                            (x0 + fitted_width, 0, width, height)]
-                            if box[2] > box[0] and box[3] > box[1]]
-
-                    def refitted(shot):
-                        return screens.is_game(shot.picture()) and all(
-                            shot.count(*box, lambda p: max(p) > 8) == 0 for box in bars)
-                    session.wait_for_screen("game-%dx%d" % (width, height), refitted, timeout=5)
+                    box = picture_box(width, height)
+                    session.wait_for_whole_screen(
+                        "game-%dx%d" % (width, height),
+                        lambda s: screens.is_game(s.picture(box)) and
+                        navigate.black_outside(s, box), timeout=5)
             session.key("space")
-            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()), timeout=20)
+            session.wait_for_screen("menu", screens.is_menu, timeout=20)
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
@@ -292,32 +231,19 @@ class ScreenChanges(unittest.TestCase):
                                stdout=subprocess.DEVNULL)
             session.screen_size = (3200, 1080)
             session.xdotool("windowmove", window, "2000", "0")
-            deadline = time.time() + 5
-            while session.window_geometry(window) != (1920, 0, 1280, 1024) and \
-                    time.time() < deadline:
-                time.sleep(0.1)
-            self.assertEqual(session.window_geometry(window), (1920, 0, 1280, 1024))
             right = (1920, 0, 1280, 1024)
-            _, y0, _, fitted_height = fit_picture(1280, 1024)
-            bars = [(1920, 0, 3200, y0), (1920, y0 + fitted_height, 3200, 1024)]
-
-            def refitted(shot):
-                return screens.is_game(shot.picture(right)) and all(
-                    shot.count(*box, lambda p: max(p) > 8) == 0 for box in bars)
-            session.wait_for_screen("game-on-the-right", refitted, timeout=5)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS, window=right))
-            session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture(right)),
-                                    timeout=20)
+            navigate.wait_for_geometry(session, window, right)
+            # The picture in the 4:3 box of the right-hand monitor, black above and below it.
+            session.picture_window = right
+            box = session.picture_area()
+            above_and_below = [(1920, 0, 3200, 32), (1920, 992, 3200, 1024)]
+            session.wait_for_whole_screen(
+                "game-on-the-right", lambda s: screens.is_game(s.picture(box)) and
+                all(s.count(*b, lambda p: max(p) > 8) == 0 for b in above_and_below), timeout=5)
+            navigate.leave_for_menu(session)
             # The pointer maps into the moved picture: a caption is chosen where it shows.
-            session.click(*session.on_screen(*screens.CAPTION_POINTS[2], window=right), hold=0.1)
-            session.wait_for_screen(
-                "credits", lambda s: not screens.is_menu(s.picture(right)) and
-                len(screens.credits_text_rows(s.picture(right))) > 10, timeout=20)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS, window=right))
-            session.wait_for_screen("menu-again", lambda s: screens.is_menu(s.picture(right)),
-                                    timeout=20)
+            navigate.choose(session, 2, "credits", screens.is_credits, hold=0.1)
+            navigate.leave_for_menu(session, "menu-again")
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
@@ -372,6 +298,7 @@ class DroppingWindowManager(X11):
         self.lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.lib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.lib.XConnectionNumber.argtypes = [ctypes.c_void_p]
         self.lib.XSelectInput(self.display, self.root, self.SUBSTRUCTURE_REDIRECT)
         self.lib.XSync(self.display, 0)
         self.requests = 0
@@ -381,9 +308,11 @@ class DroppingWindowManager(X11):
 
     def run(self):
         event = (ctypes.c_long * 24)()  # an XEvent
+        connection = self.lib.XConnectionNumber(self.display)
         while not self.stopping:
             if not self.lib.XPending(self.display):
-                time.sleep(0.005)
+                # Until the server sends something, or a while to look at self.stopping again.
+                select.select([connection], [], [], 0.1)
                 continue
             self.lib.XNextEvent(self.display, event)
             if event[0] & 0xFFFFFFFF == self.MAP_REQUEST:
@@ -444,11 +373,10 @@ class MessageBoxes(unittest.TestCase):
                 box = session.message_box_window()
                 x, y, width, height = session.window_geometry(box)
                 # Nothing covers it: what the screen shows there is the box, grey, not black.
-                time.sleep(0.3)
-                shot = session.screenshot("box")
-                self.assertGreater(shot.count(x, y, x + width, y + height,
-                                              lambda p: 30 < p[0] < 120 and abs(p[0] - p[2]) < 8),
-                                   width * height // 2)
+                session.wait_for_whole_screen(
+                    "box", lambda s: s.count(x, y, x + width, y + height,
+                                             lambda p: 30 < p[0] < 120 and abs(p[0] - p[2]) < 8)
+                    > width * height // 2, timeout=5)
                 # Another program can take keyboard and pointer: the game holds neither.
                 client = X11(session.env["DISPLAY"])
                 try:
@@ -486,10 +414,7 @@ class MessageBoxes(unittest.TestCase):
             session.message_box(close=False)
             session.game.kill()
             session.game.wait()
-            deadline = time.time() + 5
-            while session.message_box_window() and time.time() < deadline:
-                time.sleep(0.1)
-            self.assertIsNone(session.message_box_window())
+            poll(lambda: session.message_box_window() is None, "no box left", timeout=5)
 
 
 if __name__ == "__main__":

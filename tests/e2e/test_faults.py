@@ -10,11 +10,14 @@ names the file and ends with status 1, or plays on to a normal end."""
 import os
 import random
 import signal
+import subprocess
 import time
 import unittest
 
+import navigate
 import screens
-from zodi_e2e import Session, lit_share
+from navigate import datafile_object_at
+from zodi_e2e import Session, lit_share, within
 
 DAMAGES = ("missing", "empty", "half", "noise")
 
@@ -58,22 +61,6 @@ def damage(path, how):
         data = random.Random("zodi-faults " + os.path.basename(path)).randbytes(len(data))
     with open(path, "wb") as f:
         f.write(data)
-
-
-def datafile_object_at(data, name):
-    """Where the bytes of a named object of an uncompressed datafile start."""
-    at = 12
-    for _ in range(int.from_bytes(data[8:12], "big")):
-        object_name = None
-        while data[at:at + 4] == b"prop":
-            size = int.from_bytes(data[at + 8:at + 12], "big")
-            if data[at + 4:at + 8] == b"NAME":
-                object_name = data[at + 12:at + 12 + size].decode()
-            at += 12 + size
-        if object_name == name:
-            return at + 12
-        at += 12 + int.from_bytes(data[at + 4:at + 8], "big")
-    raise KeyError(name)
 
 
 def first_frame_at(data):
@@ -149,7 +136,7 @@ def wait_for_intro(session):
         text = message_now(session, 0.2)
         if text is not None:
             return text
-        if lit_share(session.screenshot_quick()) > LIT:
+        if lit_share(session.screenshot()) > LIT:
             return None
         if time.time() >= deadline:
             session.screenshot("no-intro")
@@ -160,9 +147,7 @@ def wait_for_intro(session):
 
 def choose_play(session):
     session.move(*PLAY_CAPTION)
-    session.button_down()
-    time.sleep(0.2)
-    session.button_up()
+    session.hold(0.2)
 
 
 def reach(session, stage):
@@ -184,12 +169,12 @@ def until_screen(session, label, predicate, timeout=30):
     message box (closing it), or None once the screen is seen or the game has ended."""
     deadline = time.time() + timeout
     while time.time() < deadline:
+        # The look for a box takes its 0.1 s between two looks at the screen.
         text = message_now(session, 0.1)
         if text is not None or not session.running():
             return text
-        if predicate(session.screenshot_quick()):
+        if predicate(session.screenshot()):
             return None
-        time.sleep(0.1)
     session.screenshot("no-" + label)
     raise AssertionError("screen '%s' not seen within %s s (see %s)" % (label, timeout,
                                                                       session.shots))
@@ -206,9 +191,7 @@ def tour(session):
         text = until_screen(session, "menu", screens.has_menu_title)
         if text is not None or not session.running():
             return text
-        session.move(*screens.CAPTION_POINTS[caption])
-        time.sleep(0.15)
-        session.key("a", hold=0.05)
+        navigate.choose_by_key(session, caption)
         text = until_screen(session, label, lambda s: not screens.has_menu_title(s))
         if text is not None or not session.running():
             return text
@@ -229,11 +212,9 @@ def describe_no_message(session):
     if session.running():
         # Every screen draws the pointer or moves on its own: one that does neither is stuck.
         session.move(100, 400)
-        time.sleep(0.3)
-        before = session.screenshot_quick()
+        before = session.screenshot()
         session.move(540, 400)
-        time.sleep(0.3)
-        live = session.screenshot_quick().rgb != before.rgb
+        live = within(lambda: session.screenshot().rgb != before.rgb, timeout=1) is not None
         session.screenshot("no-message")
         return "no message; the game still runs, %s (see %s)" % (
             "live: it went on with the damaged file" if live else "its screen stuck: a hang",
@@ -343,9 +324,10 @@ class DamagedFiles(unittest.TestCase):
                     text = message_now(session, 0.1)
                     self.assertIsNone(text, "a message during the intro or the menu")
                     session.key("Escape", hold=0.5)
-                    end = time.time() + 1
-                    while session.running() and time.time() < end:
-                        time.sleep(0.05)
+                    try:
+                        session.game.wait(timeout=1)
+                    except subprocess.TimeoutExpired:
+                        pass
                 self.assert_ends_with(session, 0)
         self.check_header("pal.bmp")
 

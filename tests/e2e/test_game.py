@@ -4,28 +4,16 @@ score, and back to the menu."""
 import time
 import unittest
 
+import navigate
 import player
 import screens
 from zodi_e2e import Session
-
-AUDIBLE = 300
-
-
-def start_game(session, **start):
-    """Starts the game (with Session.start's options), skips the intro and chooses a game."""
-    session.start(**start)
-    session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
-    session.key("space")
-    session.move(*screens.OUTSIDE_CAPTIONS)
-    session.wait_for_screen("menu", screens.is_menu, timeout=10)
-    session.click(*screens.CAPTION_POINTS[0], hold=0.2)
-    return session.wait_for_screen("game", screens.is_game, timeout=10)
 
 
 class Game(unittest.TestCase):
     def test_fire_at_ufos_score_end_with_a_key_and_return_to_the_menu(self):
         with Session("game-short") as session:
-            start_game(session)
+            navigate.to_game(session)
             gamer = player.Player(session)
             start = session.audio_position()
 
@@ -36,14 +24,13 @@ class Game(unittest.TestCase):
 
             # The beam: three bolts from the console to the pointer while a button is held.
             session.move(320, 120)
-            time.sleep(0.2)
             for attempt in range(8):
-                session.button_down()
+                navigate.wait_for_full_energy(session, "energy-%d" % attempt)
+                session.press()
                 shot = session.screenshot("beam-%d" % attempt)
-                session.button_up()
+                session.release()
                 if screens.bolt_pixels(shot, gamer.scene, player.EMITTER, (320, 120)) > 20:
                     break
-                time.sleep(1.2)  # let the energy come back
             else:
                 self.fail("no bolt seen while the button was held")
 
@@ -56,8 +43,8 @@ class Game(unittest.TestCase):
             else:
                 self.fail("no UFO hit in 25 s")
             session.screenshot("scored")
-            self.assertGreater(session.audio_rms(start, session.audio_position()), AUDIBLE,
-                               "music and sounds of the game")
+            self.assertGreater(navigate.audio_rms(session, start, session.audio_position()),
+                               navigate.AUDIBLE, "music and sounds of the game")
 
             # A key ends the game: the final score over the last frame, then the menu.
             session.key("space")

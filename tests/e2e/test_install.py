@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import unittest
 
-import screens
+import navigate
 from zodi_e2e import DATA_DIR, Session
 
 BUILD_DIR = os.environ.get("ZODI_BUILD_DIR", "build")
@@ -228,9 +228,8 @@ class Install(unittest.TestCase):
         return exec_arguments(entry["Exec"])[0]
 
     def start(self, session, program, folder):
-        session.start(folder=folder, program=program)
         # The launcher hands its process over to the game, in the installed data folder.
-        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
+        navigate.to_intro(session, timeout=10, folder=folder, program=program)
         pid = session.game.pid
         self.assertEqual(os.readlink("/proc/%d/exe" % pid), self.path(GAME))
         self.assertEqual(os.readlink("/proc/%d/cwd" % pid), self.path(GAME_DATA))
@@ -250,9 +249,7 @@ class Install(unittest.TestCase):
         # Started as the menu entry starts it, from a folder without any data file.
         with Session("install-launcher") as session:
             self.start(session, launcher, self.work)
-            session.key("space")
-            session.move(*screens.OUTSIDE_CAPTIONS)
-            session.wait_for_screen("menu", screens.is_menu, timeout=10)
+            navigate.leave_for_menu(session, timeout=10)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)
 

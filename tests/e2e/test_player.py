@@ -4,12 +4,12 @@ real, the credits, the intro once more, and Esc. Checks what is seen and heard a
 import time
 import unittest
 
+import navigate
 import player
 import screens
+from navigate import AUDIBLE
 from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Session
-from test_game import start_game
 
-AUDIBLE = 300
 GAME_SECONDS = 60
 # A game shows a combo notice more often than not, but three games in a row without one have
 # been seen once.
@@ -18,12 +18,14 @@ MAX_GAMES = 5
 
 class Player(unittest.TestCase):
     def assertAudible(self, session, start, what):
-        self.assertGreater(session.audio_rms(start, session.audio_position()), AUDIBLE, what)
+        self.assertGreater(navigate.audio_rms(session, start, session.audio_position()), AUDIBLE,
+                           what)
 
     def assertFadesOut(self, session, start, what):
         """The level over a fade falls from loud to nearly nothing (before the next screen's
         sound begins)."""
-        levels = session.audio_levels(start, session.audio_position(), window_seconds=0.2)
+        levels = navigate.audio_levels(session, start, session.audio_position(),
+                                       window_seconds=0.2)
         self.assertGreaterEqual(len(levels), 5, what)
         loudest = max(levels[:3])
         self.assertGreater(loudest, AUDIBLE, what)
@@ -55,7 +57,7 @@ class Player(unittest.TestCase):
         self.assertFadesOut(session, fade_start, "game music at the end")
         # The beam, the hits, the warning and the song together never clip.
         game_end = session.audio_position()
-        full_scale = session.audio_full_scale(audio_at_start, game_end)
+        full_scale = navigate.audio_full_scale(session, audio_at_start, game_end)
         print("game %d: bursts %d, combo notices seen %d, looks %d, samples %d, at full scale %d" %
               (game, gamer.bursts, gamer.combos_seen, gamer.shots,
                (game_end - audio_at_start) // 2, full_scale))
@@ -67,34 +69,27 @@ class Player(unittest.TestCase):
             # The intro, skipped with a key; then whole games, played in short bursts at the
             # UFOs, until one has shown a combo notice (a combo needs five sure shots in a row,
             # and a busy machine makes the aim worse).
-            start_game(session)
+            navigate.to_game(session)
             for game in range(1, MAX_GAMES + 1):
                 if game > 1:
-                    session.click(*screens.CAPTION_POINTS[0], hold=0.2)
-                    session.wait_for_screen("game-%d" % game, screens.is_game, timeout=10)
+                    navigate.choose_game(session, "game-%d" % game)
                 gamer = self.play_whole_game(session, game)
                 if gamer.combos_seen:
                     break
             self.assertGreaterEqual(gamer.combos_seen, 1, "a combo notice was seen")
 
             # The credits roll to music; a key fades it out and the menu comes back.
-            session.click(*screens.CAPTION_POINTS[2], hold=0.2)
-            session.wait_for_screen("credits", lambda s: screens.credits_text_rows(s)
-                                    and not screens.is_menu(s), timeout=15)
-            time.sleep(2)
+            navigate.choose_credits(session)
+            # A second of the credits' music heard, which the fade starts from.
+            heard_to = navigate.wait_for_sound(session, "credits music", timeout=5)
             session.screenshot("credits-rolling")
-            credits_fade = session.audio_position() - AUDIO_RATE * AUDIO_FRAME_BYTES
-            session.key("space")
-            session.move(*screens.OUTSIDE_CAPTIONS)
-            session.wait_for_screen("menu-after-credits", screens.is_menu, timeout=8)
+            credits_fade = heard_to - AUDIO_RATE * AUDIO_FRAME_BYTES
+            navigate.leave_for_menu(session, "menu-after-credits", timeout=8)
             self.assertFadesOut(session, credits_fade, "credits music at the end")
 
             # "Watch Intro", skipped with a key, then Esc.
-            session.click(*screens.CAPTION_POINTS[1], hold=0.2)
-            session.wait_for_screen("intro-again", screens.is_dark_starfield, timeout=10)
-            session.key("space")
-            session.move(*screens.OUTSIDE_CAPTIONS)
-            session.wait_for_screen("menu-last", screens.is_menu, timeout=10)
+            navigate.choose(session, 1, "intro-again", screens.is_dark_starfield)
+            navigate.leave_for_menu(session, "menu-last", timeout=10)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)
 

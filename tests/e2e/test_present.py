@@ -9,9 +9,10 @@ import tempfile
 import time
 import unittest
 
+import navigate
 import screens
-from test_desktop import PROMPT_SECONDS, QUIET_AUDIO, error_lines, to_menu
-from zodi_e2e import Session, fit_picture
+from navigate import PROMPT_SECONDS, QUIET_AUDIO, error_lines, to_menu
+from zodi_e2e import Session, poll
 
 # The menu's title artwork (the picture's rows 0 to 135) stays still; its captions flicker.
 TITLE_ROWS = 136
@@ -37,17 +38,14 @@ class BothWays(unittest.TestCase):
             with self.subTest(present=present):
                 session = session_on(present, screen)
                 with session:
-                    session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-                    shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                                   timeout=10)
+                    shot = session.wait_for_whole_screen(
+                        "menu", lambda s: screens.is_menu(s.picture(session.picture_area())),
+                        timeout=10)
                     titles[present] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
                     # The pointer maps the same: a caption chosen where it shows starts a game.
-                    session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
-                    session.wait_for_screen("game", lambda s: screens.is_game(s.picture()),
-                                            timeout=10)
+                    navigate.choose(session, 0, "game", screens.is_game, hold=0.1)
                     session.key("space")
-                    session.wait_for_screen("menu-again",
-                                            lambda s: screens.is_menu(s.picture()), timeout=20)
+                    session.wait_for_screen("menu-again", screens.is_menu, timeout=20)
                     session.key("Escape", hold=0.3)
                     self.assertEqual(session.wait_exit(timeout=20), 0)
                     self.assertEqual(error_lines(session), [])
@@ -57,11 +55,10 @@ class BothWays(unittest.TestCase):
     def test_the_gpu_fits_the_picture_at_four_by_three_on_a_wide_screen(self):
         width, height = screen = (1920, 1080)
         with session_on("gpu", screen) as session:
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                           timeout=10)
-            x0, _, fitted_width, _ = fit_picture(width, height)
-            for left, right in [(0, x0), (x0 + fitted_width, width)]:
+            shot = session.wait_for_whole_screen(
+                "menu", lambda s: screens.is_menu(s.picture(session.picture_area())), timeout=10)
+            # Black in the 240 columns on either side of the 1440x1080 picture.
+            for left, right in [(0, 240), (1680, 1920)]:
                 self.assertEqual(shot.count(left, 0, right, height, lambda p: max(p) > 8), 0)
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
@@ -70,9 +67,8 @@ class BothWays(unittest.TestCase):
 def title_on_x(screen):
     """The menu's title as the CPU way shows it on X, the picture the others must match."""
     with session_on("cpu", screen) as session:
-        session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-        shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                       timeout=10)
+        shot = session.wait_for_whole_screen(
+            "menu", lambda s: screens.is_menu(s.picture(session.picture_area())), timeout=10)
         return list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
 
 
@@ -82,33 +78,21 @@ class NativeWayland(unittest.TestCase):
         titles = {}
         with Session("wayland-session", screen=screen, server="weston") as session:
             session.start(**QUIET_AUDIO)
-            session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
-                                    timeout=20)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                           timeout=20)
+            session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            navigate.leave_for_menu(session)
+            shot = session.whole_screen("menu-whole")
             titles["wayland"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
             # A game, fired in; then the credits; then Esc.
-            session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
-            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=10)
-            session.move(*session.on_screen(320, 150))
+            navigate.choose(session, 0, "game", screens.is_game, hold=0.1)
+            session.move(320, 150)
             for _ in range(3):
-                session.button_down()
-                time.sleep(0.1)
-                session.button_up()
+                session.hold(0.1)
+                # A player's gap between two bursts.
                 time.sleep(0.3)
             session.key("space")
-            session.wait_for_screen("menu-after-game", lambda s: screens.is_menu(s.picture()),
-                                    timeout=20)
-            session.click(*session.on_screen(*screens.CAPTION_POINTS[2]), hold=0.1)
-            session.wait_for_screen(
-                "credits", lambda s: len(screens.credits_text_rows(s.picture())) > 10 and
-                not screens.is_menu(s.picture()), timeout=20)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            session.wait_for_screen("menu-after-credits",
-                                    lambda s: screens.is_menu(s.picture()), timeout=20)
+            session.wait_for_screen("menu-after-game", screens.is_menu, timeout=20)
+            navigate.choose(session, 2, "credits", screens.is_credits, hold=0.1)
+            navigate.leave_for_menu(session, "menu-after-credits")
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
@@ -120,18 +104,13 @@ class NativeWayland(unittest.TestCase):
         screen = (1280, 960)
         with Session("wayland-gpu", screen=screen, server="weston") as session:
             session.start(extra_env={"ZODI_PRESENT": "gpu"}, **QUIET_AUDIO)
-            session.wait_for_screen("intro", lambda s: screens.is_dark_starfield(s.picture()),
-                                    timeout=20)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            shot = session.wait_for_screen("menu", lambda s: screens.is_menu(s.picture()),
-                                           timeout=20)
+            session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            navigate.leave_for_menu(session)
+            shot = session.whole_screen("menu-whole")
             title = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
-            session.click(*session.on_screen(*screens.CAPTION_POINTS[0]), hold=0.1)
-            session.wait_for_screen("game", lambda s: screens.is_game(s.picture()), timeout=10)
+            navigate.choose(session, 0, "game", screens.is_game, hold=0.1)
             session.key("space")
-            session.wait_for_screen("menu-after-game", lambda s: screens.is_menu(s.picture()),
-                                    timeout=20)
+            session.wait_for_screen("menu-after-game", screens.is_menu, timeout=20)
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
             self.assertEqual(error_lines(session), [])
@@ -156,6 +135,13 @@ def boxes_of(session):
     return found
 
 
+def box_shown(shot):
+    """A dialog's near-white face on weston's grey desktop (sampled every fourth pixel both
+    ways): far more of it than the clock of weston's panel shows."""
+    return sum(1 for y in range(0, shot.height, 4) for x in range(0, shot.width, 4)
+               if min(shot.pixel(x, y)) > 200) > 1000
+
+
 class WaylandMessageBoxes(unittest.TestCase):
     def test_a_box_closes_with_return_or_with_a_close_signal_and_the_status_is_the_messages(self):
         for how in ("Return", "SIGTERM"):
@@ -163,13 +149,12 @@ class WaylandMessageBoxes(unittest.TestCase):
                     Session("wayland-box-" + how, screen=(1024, 768), server="weston") as session, \
                     tempfile.TemporaryDirectory() as empty:
                 session.start(folder=empty, **QUIET_AUDIO)
-                deadline = time.time() + 20
-                while not boxes_of(session) and time.time() < deadline:
-                    time.sleep(0.1)
+                poll(lambda: boxes_of(session) or not session.running(), "a message box",
+                     timeout=20)
                 if not boxes_of(session):
                     self.fail("no message box: " + session.ended())
-                time.sleep(1)  # the box takes the keyboard once it is up
-                session.screenshot("box")
+                # The box shows on weston's output once it is up, and then has the keyboard.
+                session.wait_for_whole_screen("box", box_shown, timeout=10)
                 started = time.time()
                 if how == "Return":
                     session.key("Return")
@@ -178,10 +163,7 @@ class WaylandMessageBoxes(unittest.TestCase):
                 self.assertEqual(session.wait_exit(timeout=10), 1)
                 if how == "SIGTERM":
                     self.assertLess(time.time() - started, PROMPT_SECONDS)
-                deadline = time.time() + 5
-                while boxes_of(session) and time.time() < deadline:
-                    time.sleep(0.1)
-                self.assertEqual(boxes_of(session), [])
+                poll(lambda: not boxes_of(session), "no message box left", timeout=5)
                 self.assertEqual(error_lines(session), ['Cannot load "uhuhuhu.mp2".'])
 
 

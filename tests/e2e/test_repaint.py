@@ -9,6 +9,7 @@ import subprocess
 import time
 import unittest
 
+import navigate
 import player
 import screens
 from zodi_e2e import Session
@@ -17,7 +18,7 @@ from zodi_e2e import Session
 OTHER_X, OTHER_Y, OTHER_WIDTH, OTHER_HEIGHT = 170, 140, 300, 200
 OTHER_RGB = (255, 0, 255)
 COVERED_SECONDS = 0.3
-# From the other window's end to the look: time enough for the game to send its picture again.
+# From the other window's end: time enough for the game to send its picture again.
 REPAINT_SECONDS = 0.25
 # Per channel: the menu's background flickers between grey levels 32 and 37 on its own. The
 # game's picture otherwise comes back exactly as it was.
@@ -107,14 +108,6 @@ def keep(session, label, shot):
                     "rgb:-", path], input=shot.rgb, check=True)
 
 
-def to_menu(session):
-    session.start()
-    session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
-    session.key("space")
-    session.move(*screens.OUTSIDE_CAPTIONS)
-    return session.wait_for_screen("menu", screens.is_menu, timeout=20)
-
-
 def settled(session, predicate, timeout=1, still_for=0.1):
     """A screenshot that satisfies the predicate once the screen has stayed the same for a
     while: the game has stopped sending frames (it sends one every 10 ms while it runs). The
@@ -123,7 +116,7 @@ def settled(session, predicate, timeout=1, still_for=0.1):
     first, since = None, 0.0
     while time.time() < deadline:
         now = time.time()
-        shot = session.screenshot_quick()
+        shot = session.whole_screen()
         if first is None or shot.rgb != first.rgb:
             first, since = shot, now
         elif now - since >= still_for and predicate(shot):
@@ -131,22 +124,28 @@ def settled(session, predicate, timeout=1, still_for=0.1):
     raise AssertionError("the screen did not settle within %s s" % timeout)
 
 
-def cover_and_uncover(session):
-    """Maps the other window over the game, destroys it again and looks. Returns the screenshot
-    with the other window up, the one after it went, and one more taken after that, to show
-    what the game was doing by then."""
+def cover_and_uncover(session, reference):
+    """Maps the other window over the game, destroys it again and looks until the reference
+    is back, for REPAINT_SECONDS at most. Returns the screenshot with the other window up, the
+    last one after it went, and one more taken after that, to show what the game was doing by
+    then."""
     other = OtherWindow(session.env["DISPLAY"])
     try:
         other.show()
         deadline = time.time() + 2
-        covered = session.screenshot_quick()
+        covered = session.whole_screen()
         while other_pixels(covered) == 0 and time.time() < deadline:
-            covered = session.screenshot_quick()
+            covered = session.whole_screen()
+        # The other window stays up a moment, as one that a player opens and closes.
         time.sleep(COVERED_SECONDS)
         other.close()
-        time.sleep(REPAINT_SECONDS)
-        after = session.screenshot_quick()
-        later = session.screenshot_quick()
+        deadline = time.time() + REPAINT_SECONDS
+        while True:
+            after = session.whole_screen()
+            if other_pixels(after) == 0 and changed_pixels(after, reference) == 0 or \
+                    time.time() >= deadline:
+                break
+        later = session.whole_screen()
     finally:
         other.close()
     return covered, after, later
@@ -172,42 +171,39 @@ class Repaint(unittest.TestCase):
 
     def test_the_final_score_is_put_back_while_it_stays(self):
         with Session("repaint-final-score", window_manager=True) as session:
-            to_menu(session)
-            session.click(*screens.CAPTION_POINTS[0], hold=0.2)
-            session.wait_for_screen("game", screens.is_game, timeout=20)
-            time.sleep(1.5)
+            navigate.to_game(session)
+            navigate.wait_for_countdown(session, 1)
             session.xdotool("key", "space")
             # The final score stays 2.8 s over the last frame, with no frame after it.
             reference = settled(session, player.final_score)
             # Then the menu: the game's status line above the other window tells them apart.
-            self.check_put_back(session, (reference,) + cover_and_uncover(session),
+            self.check_put_back(session, (reference,) + cover_and_uncover(session, reference),
                                 screens.is_game)
 
     def test_the_last_credits_frame_is_put_back_while_the_tune_fades(self):
         with Session("repaint-credits", window_manager=True) as session:
-            to_menu(session)
-            session.click(*screens.CAPTION_POINTS[2], hold=0.2)
+            shot = navigate.to_credits(session)
+            # The roll under way: its text has moved up.
+            first = min(screens.credits_text_rows(shot))
             session.wait_for_screen(
-                "credits", lambda s: len(screens.credits_text_rows(s)) > 10 and
-                not screens.is_menu(s), timeout=20)
-            time.sleep(1)
+                "credits-rolling", lambda s: min(screens.credits_text_rows(s) or [480]) < first,
+                timeout=5)
             # A tap is enough: the roll takes the key from the buffer. Its last frame then
             # stays 1.3 s while the tune fades.
             session.xdotool("key", "space")
             reference = settled(session, lambda s: len(screens.credits_text_rows(s)) > 10)
             # Then the menu, with its green title above the other window.
-            self.check_put_back(session, (reference,) + cover_and_uncover(session),
+            self.check_put_back(session, (reference,) + cover_and_uncover(session, reference),
                                 lambda s: not screens.has_menu_title(s))
 
     def test_the_menu_at_rest_is_put_back(self):
         with Session("repaint-menu", window_manager=True) as session:
             # The pointer rests outside the captions: from here on only the background's
             # flicker changes the picture, and between its changes the menu sends nothing.
-            to_menu(session)
-            time.sleep(0.5)
-            reference = session.screenshot_quick()
+            navigate.to_menu(session)
+            reference = settled(session, screens.is_menu, timeout=5)
             self.assertTrue(screens.is_menu(reference))
-            self.check_put_back(session, (reference,) + cover_and_uncover(session),
+            self.check_put_back(session, (reference,) + cover_and_uncover(session, reference),
                                 screens.has_menu_title)
 
 

@@ -8,6 +8,7 @@ import os
 import time
 import unittest
 
+import navigate
 import screens
 from zodi_e2e import Session, status_kb
 
@@ -24,17 +25,14 @@ class Soak(unittest.TestCase):
         screen), another key ends the chosen screen."""
         session.wait_for_screen(label, screens.has_menu_title, timeout=30, interval=0.25,
                                 keep=False)
-        session.move(*screens.CAPTION_POINTS[caption])
-        time.sleep(0.15)
-        session.key("a", hold=0.05)
+        navigate.choose_by_key(session, caption)
         session.wait_for_screen(label + "-left", lambda s: not screens.has_menu_title(s), timeout=30,
                                 interval=0.1, keep=False)
         session.key("a", hold=0.05)
 
     def test_rounds_leave_nothing_behind(self):
         with Session("soak") as session:
-            session.start()
-            session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
+            navigate.to_intro(session)
             session.key("space")
             rss = []
             started = time.time()

@@ -4,22 +4,16 @@ canvas with its sound, the keys and the mouse reach it (menu, credits, a game wi
 message shows on the page, and the program's end leaves a page that offers a new game. Not part
 of ./test: it needs the emscripten build."""
 
-import time
 import unittest
 
+import navigate
 import screens
+from navigate import energy, to_intro, to_menu
 from web_page import WATCH_FRAMES, Page
+from zodi_e2e import within
 
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
 AUDIBLE = 0.05
-
-# The console's energy bar, full: pale from x 270 to 370 on rows 447 to 455.
-ENERGY_BAR = (260, 445, 380, 458)
-
-
-def energy(shot):
-    return shot.count(*ENERGY_BAR, lambda p: min(p) > 200)
-
 
 # Counts the calls of SDL's audio node and keeps the loudest sample it gives, from now on.
 WATCH_AUDIO = """(() => {
@@ -38,32 +32,18 @@ WATCH_AUDIO = """(() => {
 })()"""
 
 
-def start(page):
-    """Opens the page, clicks its "Click to start" and waits for the intro."""
-    page.open()
-    left, top, width, height = page.canvas_box()
-    page.click_page(left + width / 2, top + height / 2)
-    return page.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20)
-
-
-def to_menu(page):
-    start(page)
-    page.key("Enter", "Enter", 13)
-    page.mouse("mouseMoved", *screens.OUTSIDE_CAPTIONS)
-    return page.wait_for_screen("menu", screens.is_menu, timeout=10)
-
-
 class Browser(unittest.TestCase):
     def test_the_game_waits_for_a_click_then_plays_the_intro_with_sound(self):
         with Page("intro") as page:
             page.open()
-            page.screenshot("waiting")
+            page.keep("waiting")
             self.assertTrue(page.evaluate("!!document.getElementById('start')"))
-            # Nothing of the game runs before the click: no program, no audio context.
-            time.sleep(1)
-            self.assertEqual(page.evaluate("typeof Module.SDL2"), "undefined")
+            # Nothing of the game runs before the click, for a second of looking: no program,
+            # no audio context.
+            self.assertIsNone(within(lambda: page.evaluate("typeof Module.SDL2") != "undefined",
+                                     timeout=1))
 
-            start(page)
+            to_intro(page)
             self.assertFalse(page.evaluate("!!document.getElementById('start')"))
             self.assertEqual(page.evaluate("[canvas.width, canvas.height]"), [640, 480])
             page.wait_for(lambda: page.evaluate(
@@ -77,7 +57,7 @@ class Browser(unittest.TestCase):
     def test_the_canvas_is_scaled_4_to_3_to_the_browser_window(self):
         for size in ((800, 640), (1280, 700)):
             with self.subTest(size=size), Page("scale-%dx%d" % size, size=size) as page:
-                start(page)
+                to_intro(page)
                 left, top, width, height = page.canvas_box()
                 self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
                 # As large as the window allows beside the controls' line: as wide as the page,
@@ -92,38 +72,29 @@ class Browser(unittest.TestCase):
     def test_a_key_skips_the_intro_a_click_starts_a_game_and_a_held_button_drains_the_energy(self):
         with Page("game") as page:
             to_menu(page)
-            page.click(*screens.CAPTION_POINTS[0])
-            page.wait_for_screen("game", screens.is_game, timeout=10)
-            full = page.wait_for(lambda: energy(page.picture()) > 800, "the energy bar full")
-            self.assertTrue(full)
-            page.mouse("mouseMoved", 320, 150)
-            page.mouse("mousePressed", 320, 150, button="left", buttons=1)
+            navigate.choose_game(page)
+            navigate.wait_for_full_energy(page)
+            page.move(320, 150)
+            page.press()
             try:
-                page.wait_for(lambda: energy(page.picture()) < 300, "the energy drained",
-                              timeout=5)
-                page.screenshot("firing")
+                page.wait_for_screen("firing", lambda s: energy(s) < 300, timeout=5)
             finally:
-                page.mouse("mouseReleased", 320, 150, button="left")
+                page.release()
             # Let go, it fills again.
-            page.wait_for(lambda: energy(page.picture()) > 800, "the energy back", timeout=10)
+            navigate.wait_for_full_energy(page, "energy-back")
 
     def test_the_credits_roll_and_a_key_brings_the_menu_back(self):
         with Page("credits") as page:
-            to_menu(page)
-            page.click(*screens.CAPTION_POINTS[2])
-            shot = page.wait_for_screen(
-                "credits", lambda s: screens.credits_text_rows(s) and not screens.is_menu(s))
+            shot = navigate.to_credits(page)
             first_rows = screens.credits_text_rows(shot)
             # They scroll up.
-            page.wait_for(lambda: min(screens.credits_text_rows(page.picture()) or [480])
-                          < min(first_rows), "the credits rolling", timeout=5)
-            page.key("Enter", "Enter", 13)
-            page.mouse("mouseMoved", *screens.OUTSIDE_CAPTIONS)
-            page.wait_for_screen("menu-after-credits", screens.is_menu, timeout=10)
+            page.wait_for_screen("credits-rolling", lambda s: min(
+                screens.credits_text_rows(s) or [480]) < min(first_rows), timeout=5)
+            navigate.leave_for_menu(page, "menu-after-credits", timeout=10)
 
     def test_esc_or_exit_at_the_menu_ends_the_program_and_the_page_offers_a_new_game(self):
-        ways = (("esc", lambda page: page.key("Escape", "Escape", 27)),
-                ("exit-caption", lambda page: page.click(*screens.CAPTION_POINTS[3])))
+        ways = (("esc", lambda page: page.key("Escape")),
+                ("exit-caption", lambda page: page.click(*screens.CAPTION_POINTS[3], hold=0.2)))
         for name, leave in ways:
             with self.subTest(name), Page("exit-" + name) as page:
                 to_menu(page)
@@ -131,7 +102,7 @@ class Browser(unittest.TestCase):
                 leave(page)
                 page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                               "the ending page")
-                page.screenshot("ended")
+                page.keep("ended")
                 # SDL's exit hook closed the output: no audio context is left running.
                 self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
                 page.click_page(*page.evaluate(
@@ -139,7 +110,7 @@ class Browser(unittest.TestCase):
                     " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
                 page.wait_for(lambda: page.evaluate("!!document.getElementById('start')"),
                               "a fresh page")
-                start(page)
+                to_intro(page)
 
     def test_a_game_in_a_background_tab_never_races_to_catch_up(self):
         # A background tab's timers come late, about once a second: each late turn gives one
@@ -148,13 +119,18 @@ class Browser(unittest.TestCase):
         with Page("background") as page:
             page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_FRAMES)
             to_menu(page)
-            page.click(*screens.CAPTION_POINTS[0])
-            page.wait_for_screen("game", screens.is_game, timeout=10)
+            navigate.choose_game(page)
             hidden_at = page.evaluate("performance.now()")
-            page.behind_another_tab(3)
+            # Hidden through three of its late turns.
+            page.behind_another_tab(
+                lambda: page.evaluate("zodiFrames.times.filter(t => t > %f).length" %
+                                      (hidden_at + 300)) >= 3,
+                "three late turns of the hidden page")
             back = page.evaluate("performance.now()")
             self.assertEqual(page.evaluate("document.visibilityState"), "visible")
-            time.sleep(1.5)
+            # A second and a bit of frames back in front.
+            page.wait_for(lambda: page.evaluate("zodiFrames.times.at(-1)") > back + 1200,
+                          "frames a second after the page came back", timeout=5)
             times = page.evaluate("zodiFrames.times")
             # Slowed meanwhile (a gap of over half a second between two frames), and a few
             # frames in all, against a hundred a second from a loop that raced.
@@ -173,15 +149,14 @@ class Browser(unittest.TestCase):
             page.open()
             # Once the data files are in place, before main.
             page.evaluate("Module.onRuntimeInitialized = () => FS.unlink('/uhuhuhu.mp2')")
-            left, top, width, height = page.canvas_box()
-            page.click_page(left + width / 2, top + height / 2)
+            page.start_click()
             page.wait_for(lambda: page.evaluate("zodiMessageUp()"), "the message")
-            page.screenshot("message")
+            page.keep("message")
             self.assertEqual(page.evaluate("document.getElementById('message-text').textContent"),
                              'Cannot load "uhuhuhu.mp2".')
             # The page goes on meanwhile: no alert() holds it.
             self.assertEqual(page.evaluate("1 + 1"), 2)
-            page.key("Enter", "Enter", 13)
+            page.key("Return")
             page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                           "the ending page")
             self.assertFalse(page.evaluate("zodiMessageUp()"))

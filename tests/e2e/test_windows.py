@@ -9,28 +9,18 @@ import os
 import re
 import subprocess
 import tempfile
-import time
 import unittest
 
-import screens
-from test_desktop import to_menu
-from test_game import start_game
-from test_sound_server import RecordedServer, rms
+import navigate
+from navigate import game_window, to_game, to_menu
+from sound_server import RecordedServer
 from zodi_e2e import Session
 
-AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
 SETUP = os.environ.get("ZODI_WINDOWS_SETUP", "")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
 # wine's own helpers that set up a prefix; the file browser and menu builder stay off, so that
 # nothing lands on the build machine's desktop.
 WINE_QUIET = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe="}
-
-
-def game_window(session):
-    """The game's window, by its title: wine names the X window after it."""
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^zodi$"],
-                           env=session.env, stdout=subprocess.PIPE).stdout.split()
-    return found[0].decode() if found else None
 
 
 class Window(unittest.TestCase):
@@ -69,13 +59,10 @@ class Sound(unittest.TestCase):
                 server.start()
                 heard = server.record()
                 # SDL's WASAPI output, which wine plays through PulseAudio.
-                start_game(session, audio_driver="wasapi",
-                           extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
-                time.sleep(3)
-                self.assertGreater(rms(heard, 2), AUDIBLE, "the game heard through the server")
-                session.key("Escape")
-                session.move(*screens.OUTSIDE_CAPTIONS)
-                session.wait_for_screen("menu", screens.is_menu, timeout=15)
+                to_game(session, audio_driver="wasapi",
+                        extra_env={"PULSE_SERVER": server.env["PULSE_SERVER"]})
+                navigate.wait_for_recorded_sound(heard, "the game heard through the server")
+                navigate.leave_for_menu(session, key="Escape", timeout=15)
                 session.key("Escape", hold=0.3)
                 self.assertEqual(session.wait_exit(timeout=20), 0)
             finally:
@@ -127,14 +114,8 @@ class Installer(unittest.TestCase):
             folder = subprocess.run(["winepath", "-u", target.rsplit("\\", 1)[0]],
                                     env=dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET),
                                     stdout=subprocess.PIPE, check=True).stdout.decode().strip()
-            session.start(folder=folder, audio_driver="dummy",
-                          extra_env={"WINEPREFIX": prefix, "ZODI_WINDOWS_EXE": target})
-            session.wait_for_screen("installed-intro", lambda s: not screens.is_black(s),
-                                    timeout=30)
-            session.key("space")
-            session.move(*session.on_screen(*screens.OUTSIDE_CAPTIONS))
-            session.wait_for_screen("installed-menu", lambda s: screens.is_menu(s.picture()),
-                                    timeout=20)
+            navigate.to_menu(session, timeout=30, folder=folder, audio_driver="dummy",
+                             extra_env={"WINEPREFIX": prefix, "ZODI_WINDOWS_EXE": target})
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
 

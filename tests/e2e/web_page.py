@@ -1,5 +1,6 @@
 """The browser build's page in headless Chromium, driven over the DevTools protocol: served on
-127.0.0.1 from the build folder, with a browser profile of its own that goes with it."""
+127.0.0.1 from the build folder, with a browser profile of its own that goes with it. Page speaks
+the players' vocabulary of zodi_e2e.Session, so that navigate.py drives either."""
 
 import base64
 import functools
@@ -15,11 +16,21 @@ import urllib.request
 
 import websocket
 
-from zodi_e2e import Image
+from zodi_e2e import Image, poll
 
 BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
                                                        "build-web"))
 SHOTS = os.environ.get("ZODI_SHOTS_DIR", "")
+
+# The keys the tests press, by their X names: the DOM's key, code and keyCode (SDL reads the
+# last two).
+KEYS = {
+    "space": (" ", "Space", 32),
+    "Return": ("Enter", "Enter", 13),
+    "Escape": ("Escape", "Escape", 27),
+    "a": ("a", "KeyA", 65),
+}
+BUTTONS = {1: ("left", 1), 2: ("middle", 4), 3: ("right", 2)}
 
 # The game's picture as the page's canvas holds it, read as RGB and sent as base64.
 READ_CANVAS = """(() => {
@@ -92,27 +103,28 @@ class Page:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.next_id = 0
         self.events = []
+        self.pointer = (0, 0)
+        self.buttons = 0
         self.socket = websocket.create_connection(self._page_target(), timeout=30)
         self.call("Page.enable")
         self.call("Runtime.enable")
 
     def _page_target(self):
         port_file = os.path.join(self.profile, "DevToolsActivePort")
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            if os.path.exists(port_file):
-                with open(port_file) as f:
-                    lines = f.read().split()
-                if lines:
-                    with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % lines[0]) as r:
-                        targets = json.load(r)
-                    pages = [t for t in targets if t["type"] == "page"]
-                    if pages:
-                        return pages[0]["webSocketDebuggerUrl"]
+
+        def target():
             if self.browser.poll() is not None:
                 raise RuntimeError("chromium ended with status %d" % self.browser.returncode)
-            time.sleep(0.1)
-        raise RuntimeError("chromium gave no DevTools port")
+            if not os.path.exists(port_file):
+                return None
+            with open(port_file) as f:
+                lines = f.read().split()
+            if not lines:
+                return None
+            with urllib.request.urlopen("http://127.0.0.1:%s/json/list" % lines[0]) as r:
+                pages = [t for t in json.load(r) if t["type"] == "page"]
+            return pages[0]["webSocketDebuggerUrl"] if pages else None
+        return poll(target, "chromium's DevTools port", timeout=30)
 
     def call(self, method, **params):
         self.next_id += 1
@@ -137,13 +149,17 @@ class Page:
         self.wait_for(lambda: self.evaluate("document.readyState") == "complete", "the page")
 
     def wait_for(self, predicate, what, timeout=20, interval=0.1):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            value = predicate()
-            if value:
-                return value
-            time.sleep(interval)
-        raise AssertionError("not seen within %d s: %s" % (timeout, what))
+        return poll(predicate, what, timeout, interval)
+
+    def start(self, path="index.html"):
+        """Opens the page and clicks its "Click to start"."""
+        self.open(path)
+        self.start_click()
+
+    def start_click(self):
+        """A click on the page's "Click to start", which lies over the canvas."""
+        left, top, width, height = self.canvas_box()
+        self.click_page(left + width / 2, top + height / 2)
 
     def canvas_box(self):
         """The canvas on the page: x, y, width, height in CSS pixels."""
@@ -154,13 +170,21 @@ class Page:
         width, height, rgb = self.evaluate(READ_CANVAS)
         return Image(width, height, base64.b64decode(rgb))
 
-    def wait_for_screen(self, label, predicate, timeout=20):
+    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
+        """Reads the canvas until its picture satisfies the predicate; returns that picture."""
         shot = self.wait_for(lambda: (lambda s: s if predicate(s) else None)(self.picture()),
-                             label, timeout=timeout, interval=0.2)
-        self.screenshot(label)
+                             "screen '%s'" % label, timeout=timeout, interval=interval)
+        self.keep(label)
         return shot
 
-    def screenshot(self, label):
+    def screenshot(self, label=None):
+        """The game's 640x480 picture; the whole page as the player sees it is kept in
+        ZODI_SHOTS_DIR when labelled."""
+        if label is not None:
+            self.keep(label)
+        return self.picture()
+
+    def keep(self, label):
         """The whole page as the player sees it, kept in ZODI_SHOTS_DIR when it is set."""
         if not SHOTS:
             return
@@ -169,12 +193,58 @@ class Page:
         with open(os.path.join(SHOTS, "%s-%s.png" % (self.name, label)), "wb") as f:
             f.write(base64.b64decode(data))
 
-    def mouse(self, kind, x, y, button="none", buttons=0):
-        """A mouse event at the game's pixel (x, y) of its 640x480 picture."""
+    # The players' vocabulary, the same as Session's: points are the game picture's (640x480).
+
+    def mouse(self, kind, button="none", click_count=0):
+        """A mouse event at the pointer, which lies at a pixel of the game's picture."""
         left, top, width, height = self.canvas_box()
-        self.call("Input.dispatchMouseEvent", type=kind, button=button, buttons=buttons,
-                  clickCount=1 if button != "none" else 0,
-                  x=left + (x + 0.5) * width / 640, y=top + (y + 0.5) * height / 480)
+        x, y = self.pointer
+        self.call("Input.dispatchMouseEvent", type=kind, button=button, buttons=self.buttons,
+                  clickCount=click_count, x=left + (x + 0.5) * width / 640,
+                  y=top + (y + 0.5) * height / 480)
+
+    def move(self, x, y):
+        self.pointer = (x, y)
+        self.mouse("mouseMoved")
+
+    def press(self, button=1):
+        name, bit = BUTTONS[button]
+        self.buttons |= bit
+        self.mouse("mousePressed", name, 1)
+
+    def release(self, button=1):
+        name, bit = BUTTONS[button]
+        self.buttons &= ~bit
+        self.mouse("mouseReleased", name, 1)
+
+    def hold(self, seconds, button=1):
+        """A button pressed where the pointer is, held, and let go."""
+        self.press(button)
+        # The button is held down this long, as a player's finger holds it.
+        time.sleep(seconds)
+        self.release(button)
+
+    def tap(self, button=1):
+        """A press and its release sent together, as from a tap on a touchpad."""
+        self.press(button)
+        self.release(button)
+
+    def click(self, x, y, button=1, hold=0.1):
+        """A player's click: the pointer there for a few frames first, then the button held."""
+        self.move(x, y)
+        # The pointer rests a few frames before the press, as a player's does.
+        time.sleep(0.1)
+        self.hold(hold, button)
+
+    def key(self, name, hold=0.12):
+        """A key (by its X name, as Session takes it) pressed and released."""
+        key, code, key_code = KEYS[name]
+        self.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=code,
+                  windowsVirtualKeyCode=key_code)
+        # The key is held a moment, as a player's finger holds it.
+        time.sleep(hold)
+        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
+                  windowsVirtualKeyCode=key_code)
 
     def click_page(self, x, y):
         """A click at (x, y) of the page itself, in CSS pixels."""
@@ -182,30 +252,17 @@ class Page:
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       buttons=1 if kind == "mousePressed" else 0, clickCount=1)
 
-    def click(self, x, y, hold=0.2):
-        """A player's click: the pointer there for a few frames first, then the button held."""
-        self.mouse("mouseMoved", x, y)
-        time.sleep(0.1)
-        self.mouse("mousePressed", x, y, button="left", buttons=1)
-        time.sleep(hold)
-        self.mouse("mouseReleased", x, y, button="left")
-
-    def key(self, key, code, key_code, hold=0.12):
-        """A key pressed and released: its DOM key, code and keyCode (SDL reads the last two)."""
-        self.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=code,
-                  windowsVirtualKeyCode=key_code)
-        time.sleep(hold)
-        self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
-                  windowsVirtualKeyCode=key_code)
-
-    def behind_another_tab(self, seconds):
-        """Another tab in front of the page for that long, then the page in front again: hidden
-        meanwhile, its timers slowed as browsers slow a background tab's."""
+    def behind_another_tab(self, until, what, timeout=10):
+        """Another tab in front of the page until `until` (a function) gives something true,
+        then the page in front again: hidden meanwhile, its timers slowed as browsers slow a
+        background tab's."""
         mine = self.call("Target.getTargetInfo")["targetInfo"]["targetId"]
         other = self.call("Target.createTarget", url="about:blank")["targetId"]
-        time.sleep(seconds)
-        self.call("Target.activateTarget", targetId=mine)
-        self.call("Target.closeTarget", targetId=other)
+        try:
+            self.wait_for(until, what, timeout=timeout, interval=0.2)
+        finally:
+            self.call("Target.activateTarget", targetId=mine)
+            self.call("Target.closeTarget", targetId=other)
 
     def close(self):
         try:

@@ -1,9 +1,11 @@
 """Drives the real game the way a player does: a private Xvfb, xdotool for the mouse and
 keys, ImageMagick screenshots for what is on screen, SDL's disk audio driver for what is
-heard. Every test starts its own X server, so tests can run side by side."""
+heard. Every test starts its own X server, so tests can run side by side.
 
-import array
-import math
+Session speaks the players' vocabulary that web_page.Page speaks too (move, press, release,
+hold, tap, click, key, screenshot, wait_for_screen), in the coordinates of the game's 640x480
+picture wherever that lies on the screen; navigate.py goes through the screens with it."""
+
 import os
 import re
 import shutil
@@ -17,6 +19,49 @@ SHOTS_DIR = os.environ.get("ZODI_SHOTS_DIR", tempfile.gettempdir())
 
 AUDIO_RATE = 44100
 AUDIO_FRAME_BYTES = 4  # signed 16-bit stereo
+
+# Where a full-screen game shows its 640x480 picture on a screen (or a window) of each size the
+# tests use: x, y, width and height of the largest 4:3 box, centred, black around it.
+PICTURE_BOXES = {
+    (640, 480): (0, 0, 640, 480),
+    (800, 600): (0, 0, 800, 600),
+    (1024, 768): (0, 0, 1024, 768),
+    (1280, 960): (0, 0, 1280, 960),
+    (1280, 1024): (0, 32, 1280, 960),
+    (1920, 1080): (240, 0, 1440, 1080),
+    (3840, 2160): (480, 0, 2880, 2160),
+}
+
+
+def picture_box(width, height):
+    """The box of the picture on a screen of that size, from the table above."""
+    try:
+        return PICTURE_BOXES[(width, height)]
+    except KeyError:
+        raise KeyError("no picture box known for a %dx%d screen: add it to PICTURE_BOXES" %
+                       (width, height)) from None
+
+
+def within(check, timeout, interval=0.1):
+    """Calls check until it gives something true, for at most timeout seconds; returns what it
+    gave, or None when the time ran out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value or time.monotonic() >= deadline:
+            return value or None
+        # Between two looks: the machine is left to the game meanwhile.
+        time.sleep(interval)
+
+
+def poll(check, what, timeout, interval=0.1, details=None):
+    """Like within, but a failure when the time runs out: `what` names the state waited for,
+    details (a function) says where things stand."""
+    value = within(check, timeout, interval)
+    if value is None:
+        raise AssertionError("%s not seen within %s s%s" % (
+            what, timeout, ": " + details() if details else ""))
+    return value
 
 
 # An Xorg server on the dummy video driver, with modes to switch between; the first is current.
@@ -76,13 +121,10 @@ class Image:
         """For each row, how many pixels of [x0, x1) match."""
         return [sum(1 for x in range(x0, x1) if predicate(self.pixel(x, y))) for y in range(y0, y1)]
 
-    def picture(self, window=None):
-        """The game's 640x480 picture as it lies scaled on this screen, or in the window at
-        (x, y, width, height) on it: each pixel read at the centre of the block that shows it."""
-        left, top, window_width, window_height = window or (0, 0, self.width, self.height)
-        x0, y0, width, height = fit_picture(window_width, window_height)
-        x0 += left
-        y0 += top
+    def picture(self, box):
+        """The game's 640x480 picture as it lies scaled in the box (x, y, width, height) of this
+        screen: each pixel read at the centre of the block that shows it."""
+        x0, y0, width, height = box
         if (x0, y0, width, height) == (0, 0, 640, 480) and self.width == 640:
             return self
         rgb = bytearray(640 * 480 * 3)
@@ -97,16 +139,6 @@ class Image:
 
     def differs_from(self, other, x0, y0, x1, y1):
         return sum(1 for a, b in zip(self.region(x0, y0, x1, y1), other.region(x0, y0, x1, y1)) if a != b)
-
-
-def fit_picture(width, height):
-    """Where the game draws its 640x480 picture on a screen of this size: x, y, width, height
-    of the largest 4:3 area, centred."""
-    if width * 480 <= height * 640:
-        fitted = (width, width * 480 // 640)
-    else:
-        fitted = (height * 640 // 480, height)
-    return (width - fitted[0]) // 2, (height - fitted[1]) // 2, fitted[0], fitted[1]
 
 
 def brightness(p):
@@ -128,6 +160,8 @@ class Session:
         self.game = None
         self.shot_number = 0
         self.screen_size = screen
+        # The part of the screen where the game's window lies, when not the whole screen.
+        self.picture_window = None
         self.window_manager = None
         self.compositor = None
         self.game_env = {}
@@ -187,30 +221,34 @@ class Session:
              "--width=%d" % width, "--height=%d" % height, "--idle-time=0"],
             env=dict(self.env, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        deadline = time.time() + 20
-        while not os.path.exists(os.path.join(runtime, socket)):
-            if time.time() > deadline or self.compositor.poll() is not None:
-                raise RuntimeError("weston did not start")
-            time.sleep(0.05)
-        # Weston's own window is up once its socket is: give it a moment to be mapped.
-        time.sleep(0.5)
+        poll(lambda: os.path.exists(os.path.join(runtime, socket)) or
+             self.compositor.poll() is not None, "weston's socket", timeout=20, interval=0.05)
+        if self.compositor.poll() is not None:
+            raise RuntimeError("weston did not start")
+        # Its output window must be mapped before the pointer is put in its corner.
+        poll(self._compositor_shown, "weston's window", timeout=20, interval=0.05)
         # Weston follows the X pointer by its moves, from its own pointer at the corner: both
         # are put in the corner once, and every move after lands where it is sent.
         subprocess.run(["xdotool", "mousemove", "0", "0"], env=self.env, check=True)
         self.game_env = {"XDG_RUNTIME_DIR": runtime, "WAYLAND_DISPLAY": socket,
                          "SDL_VIDEODRIVER": "wayland", "DISPLAY": None}
 
+    def _compositor_shown(self):
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode()
+        window = re.search(r'(0x[0-9a-f]+) "Weston Compositor', tree)
+        return window is not None and b"IsViewable" in subprocess.run(
+            ["xwininfo", "-id", window.group(1)], env=self.env, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL).stdout
+
     def _start_window_manager(self):
         self.window_manager_log = os.path.join(self.work, "openbox.log")
         with open(self.window_manager_log, "wb") as log:
             self.window_manager = subprocess.Popen(["openbox"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=log)
-        deadline = time.time() + 20
-        while subprocess.run(["wmctrl", "-m"], env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL).returncode != 0:
-            if time.time() > deadline:
-                raise RuntimeError("the window manager did not start")
-            time.sleep(0.1)
+        poll(lambda: subprocess.run(["wmctrl", "-m"], env=self.env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL).returncode == 0,
+             "the window manager", timeout=20)
 
     def data_copy(self, leave_out=()):
         """A private copy of the data folder, without the files named."""
@@ -329,7 +367,20 @@ class Session:
             ", ".join(threads), " | ".join(windows) or "none", manager, out[-1000:], err[-1000:],
             backtraces(self.game.pid)))
 
-    def screenshot(self, label):
+    def picture_area(self):
+        """The box of the game's picture on the screen: in the game's window when one is set,
+        else on the whole screen."""
+        left, top, width, height = self.picture_window or ((0, 0) + tuple(self.screen_size))
+        x, y, box_width, box_height = picture_box(width, height)
+        return left + x, top + y, box_width, box_height
+
+    def whole_screen(self, label=None):
+        """A screenshot of the whole screen, kept among the session's when labelled."""
+        if label is None:
+            rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                                 env=self.env, check=True, stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout
+            return Image(*self.screen_size, rgb)
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, label))
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
@@ -338,42 +389,46 @@ class Session:
                              stdout=subprocess.PIPE).stdout
         return Image(*self.screen_size, rgb)
 
-    def screenshot_quick(self):
-        """A screenshot that is not kept: for a player that looks many times a second."""
-        rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=self.env,
-                             check=True, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
-        return Image(*self.screen_size, rgb)
+    def screenshot(self, label=None):
+        """The game's 640x480 picture as the screen shows it; the screenshot is kept among the
+        session's when labelled."""
+        return self.whole_screen(label).picture(self.picture_area())
 
-    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2, keep=True):
-        """Takes screenshots until one satisfies the predicate; returns it. With keep=False
-        the screenshots are not saved."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
-            shot = self.screenshot(label) if keep else self.screenshot_quick()
+    def wait_for_whole_screen(self, label, predicate, timeout=20, interval=0.2, keep=True):
+        """Takes screenshots of the whole screen until one satisfies the predicate; returns it.
+        With keep=False the screenshots are not saved."""
+        def look():
+            shot = self.whole_screen(label if keep else None)
             if predicate(shot):
                 return shot
-            if not self.running():
+            if self.game and not self.running():
                 raise AssertionError("screen '%s' not seen: %s" % (label, self.ended()))
-            time.sleep(interval)
-        raise AssertionError("screen '%s' not seen within %s s: %s" % (
-            label, timeout, self.still_running() if self.game and self.running() else "no game"))
+            return None
+        return poll(look, "screen '%s'" % label, timeout, interval, details=lambda: (
+            self.still_running() if self.game and self.running() else "no game"))
+
+    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2, keep=True):
+        """Takes screenshots until the game's picture on one satisfies the predicate; returns
+        that picture."""
+        area = self.picture_area()
+        shot = self.wait_for_whole_screen(label, lambda s: predicate(s.picture(area)), timeout,
+                                          interval, keep)
+        return shot.picture(area)
 
     def message_box(self, timeout=20, close=True):
         """Waits for the game's message box and returns its text, the last line the game
         printed (it prints each message as it shows it). Unless told otherwise, closes the box
         as a player does: the pointer over it and Return."""
-        deadline = time.time() + timeout
-        while time.time() < deadline:
+        def look():
             box = self.message_box_window()
-            if box:
-                text = self.printed()[1].rstrip("\n").split("\n")[-1]
-                if close:
-                    self.close_message_box(box)
-                return text
-            if not self.running():
+            if not box and not self.running():
                 raise AssertionError("no message box: %s" % self.ended())
-            time.sleep(0.05)
-        raise AssertionError("no message box within %s s" % timeout)
+            return box
+        box = poll(look, "a message box", timeout, interval=0.05)
+        text = self.printed()[1].rstrip("\n").split("\n")[-1]
+        if close:
+            self.close_message_box(box)
+        return text
 
     def message_box_window(self):
         """The visible window of a message box, or None: a window of the game's name smaller
@@ -405,7 +460,8 @@ class Session:
 
     def close_message_box(self, box, how="Return"):
         x, y, width, height = self.window_geometry(box)
-        self.move(x + width // 2, y + height // 2)
+        self.move_on_screen(x + width // 2, y + height // 2)
+        # The pointer rests over the box a moment before the player acts, as a player's does.
         time.sleep(0.1)
         if how == "Return":
             # A window manager gives a new box the keyboard; a bare X server needs telling.
@@ -414,42 +470,59 @@ class Session:
             self.xdotool("key", "Return")
         else:
             # OK is the one button, at the bottom of the box, in the middle.
-            self.click(x + width // 2, y + height - 28)
+            self.move_on_screen(x + width // 2, y + height - 28)
+            self.hold(0.1)
 
     # -- what the player does
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + [str(a) for a in args], env=self.env, check=True)
 
+    # The players' vocabulary, the same as Page's: points are the game picture's (640x480).
+
     def key(self, name, hold=0.12):
-        """Presses a key long enough for the game's polled key state to see it."""
+        """Presses a key (its X name: "space", "Return", "Escape", "a") long enough for the
+        game's polled key state to see it."""
         self.xdotool("keydown", name)
+        # The key is held a moment, as a player's finger holds it.
         time.sleep(hold)
         self.xdotool("keyup", name)
 
+    def on_screen(self, x, y):
+        """The screen point that shows the picture's point (x, y)."""
+        left, top, width, height = self.picture_area()
+        return left + (2 * x + 1) * width // 1280, top + (2 * y + 1) * height // 960
+
     def move(self, x, y):
+        """The pointer to the picture's point (x, y)."""
+        self.move_on_screen(*self.on_screen(x, y))
+
+    def move_on_screen(self, x, y):
         self.xdotool("mousemove", x, y)
 
-    def on_screen(self, x, y, window=None):
-        """The screen point that shows the picture's point (x, y), on the whole screen or in the
-        window at (x, y, width, height)."""
-        left, top, window_width, window_height = window or ((0, 0) + tuple(self.screen_size))
-        x0, y0, width, height = fit_picture(window_width, window_height)
-        return (left + x0 + (2 * x + 1) * width // 1280,
-                top + y0 + (2 * y + 1) * height // 960)
-
-    def button_down(self, button=1):
+    def press(self, button=1):
         self.xdotool("mousedown", button)
 
-    def button_up(self, button=1):
+    def release(self, button=1):
         self.xdotool("mouseup", button)
 
+    def hold(self, seconds, button=1):
+        """A button pressed where the pointer is, held, and let go."""
+        self.press(button)
+        # The button is held down this long, as a player's finger holds it.
+        time.sleep(seconds)
+        self.release(button)
+
+    def tap(self, button=1):
+        """A press and its release sent together, as from a tap on a touchpad."""
+        self.xdotool("click", button)
+
     def click(self, x, y, button=1, hold=0.1):
+        """A player's click: the pointer there for a few frames first, then the button held."""
         self.move(x, y)
+        # The pointer rests a few frames before the press, as a player's does.
         time.sleep(0.1)
-        self.button_down(button)
-        time.sleep(hold)
-        self.button_up(button)
+        self.hold(hold, button)
 
     # -- what the player hears
 
@@ -460,30 +533,11 @@ class Session:
         except FileNotFoundError:
             return 0
 
-    def audio_rms(self, start, end):
-        """Root mean square of the samples written between two positions, 0 to 32767."""
+    def audio(self, start, end):
+        """The bytes of sound written between two positions."""
         with open(self.audio_file, "rb") as f:
             f.seek(start)
-            data = f.read(max(0, end - start))
-        samples = array.array("h")
-        samples.frombytes(data[: len(data) // 2 * 2])
-        if not samples:
-            return 0.0
-        return math.sqrt(sum(s * s for s in samples) / len(samples))
-
-    def audio_full_scale(self, start, end):
-        """How many samples written between two positions sit at full scale (either end)."""
-        with open(self.audio_file, "rb") as f:
-            f.seek(start)
-            data = f.read(max(0, end - start))
-        samples = array.array("h")
-        samples.frombytes(data[: len(data) // 2 * 2])
-        return samples.count(32767) + samples.count(-32768)
-
-    def audio_levels(self, start, end, window_seconds=0.1):
-        """The RMS of successive windows between two positions."""
-        step = int(AUDIO_RATE * window_seconds) * AUDIO_FRAME_BYTES
-        return [self.audio_rms(p, min(p + step, end)) for p in range(start, end - step + 1, step)]
+            return f.read(max(0, end - start))
 
 
 def backtraces(pid):
@@ -520,37 +574,3 @@ def lit_share(shot, step=4, threshold=40):
             total += 1
             lit += max(shot.pixel(x, y)) > threshold
     return lit / total
-
-
-def datafile_object(path, name):
-    """The bytes of a named object of an uncompressed game-library datafile."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"slh.ALL.":
-        raise ValueError("%s is not an uncompressed datafile" % path)
-    count = int.from_bytes(data[8:12], "big")
-    at = 12
-    for _ in range(count):
-        object_name = None
-        while data[at:at + 4] == b"prop":
-            kind = data[at + 4:at + 8]
-            size = int.from_bytes(data[at + 8:at + 12], "big")
-            if kind == b"NAME":
-                object_name = data[at + 12:at + 12 + size].decode()
-            at += 12 + size
-        size = int.from_bytes(data[at + 4:at + 8], "big")
-        body = data[at + 12:at + 12 + size]
-        at += 12 + size
-        if object_name and object_name.lower() == name.lower():
-            return body
-    raise KeyError(name)
-
-
-def picture(path, name):
-    """A picture of the game's datafile, decoded to RGB."""
-    tga = datafile_object(path, name)
-    size = subprocess.run(["identify", "-format", "%w %h", "tga:-"], input=tga, check=True,
-                          stdout=subprocess.PIPE).stdout.split()
-    rgb = subprocess.run(["convert", "tga:-", "-depth", "8", "rgb:-"], input=tga, check=True,
-                         stdout=subprocess.PIPE).stdout
-    return Image(int(size[0]), int(size[1]), rgb)
