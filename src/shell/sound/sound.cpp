@@ -26,12 +26,12 @@ static_assert(1 << handle_slot_bits == max_channels);
 constexpr int handle_slot_mask = max_channels - 1;
 // Sounds counted per slot before the count starts again at 0; handles stay non-negative.
 constexpr int generation_limit = INT32_MAX >> handle_slot_bits;
-// Frames of S16 stereo that the device asks for at a time: about 11.6 ms. A sound started in a
+// Frames of S16 stereo that the device asks for at a time: about 8.7 ms. A sound started in a
 // frame waits for the next buffer, then about one buffer in the sound server: a click is heard
-// some 18 ms after the press, with its beam (at 2048 frames some 50 ms, well after it). Each
-// buffer wakes the audio thread, dearer than the mix itself; 256 frames would take off a few
-// ms more, but cost more CPU while playing than kobodeluxe and let the stream run dry.
-constexpr Uint16 device_buffer_frames = 512;
+// some 10 ms after the press (at 512 frames some 13 ms, at 2048 some 50 ms, well after its beam).
+// Each buffer wakes the audio thread, dearer than the mix itself; 256 frames would take off a
+// few ms more, but cost more CPU while playing than kobodeluxe and let the stream run dry.
+constexpr Uint16 device_buffer_frames = 384;
 // Largest files that the loaders take in, in bytes.
 constexpr size_t max_sample_file_size = size_t{16} << 20;
 constexpr size_t max_song_file_size = size_t{64} << 20;
