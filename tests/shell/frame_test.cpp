@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,38 @@ TEST(Frames, EventsAreTakenAsLateAsTheFramesWorkAllows) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(slot - input_moment(slot, c.most_work), c.before_slot) << c.what;
+}
+
+// A frame goes out as soon as it is made from events taken when due, in its slot otherwise, and
+// one whose events a press took early as late as it would have gone from events taken when due.
+TEST(Frames, AFrameMadeFromEventsTakenWhenDueGoesOutOnceMade) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point slot{std::chrono::seconds(100)};
+    const microseconds ms(1000);
+    const struct {
+        const char *what;
+        bool due;                 // the events had a due moment: 1.5 ms before the slot
+        microseconds taken_after; // when they were taken, after that moment
+        microseconds work;        // from taking them to the frame made
+        microseconds before_slot; // when the frame goes out
+    } cases[] = {
+        {"taken at once: in the slot", false, microseconds(0), microseconds(300), microseconds(0)},
+        {"taken when due: once made", true, microseconds(0), microseconds(300), microseconds(1200)},
+        {"woken late: once made", true, microseconds(700), microseconds(300), microseconds(500)},
+        {"a press 4 ms early: as from events taken when due", true, -4 * ms, microseconds(300),
+         microseconds(1200)},
+        {"a press, and work past the slot: once made", true, -4 * ms, 6 * ms,
+         -(500 * microseconds(1))},
+    };
+    for (const auto &c : cases) {
+        const Clock::time_point due = slot - microseconds(1500);
+        const Clock::time_point taken = due + c.taken_after;
+        const Clock::time_point made = taken + c.work;
+        const std::optional<Clock::time_point> events_due =
+            c.due ? std::optional<Clock::time_point>(due) : std::nullopt;
+        const Clock::time_point sent = std::max(made, send_moment(slot, events_due, taken, made));
+        EXPECT_EQ(slot - sent, c.before_slot) << c.what;
+    }
 }
 
 struct TileCase {

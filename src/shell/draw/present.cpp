@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,15 +35,21 @@ Clock::time_point frame_slot;
 std::array<Clock::duration, recent_frames> recent_work{};
 int next_work = 0;
 Clock::time_point events_taken_at;
+// The moment that this frame's events were due, when they were taken as late as its work
+// allows; none where sleeps do not keep time, or after a frame that was not sent in its slot.
+std::optional<Clock::time_point> events_due;
 std::function<void()> present_watcher;
 std::vector<SDL_Rect> changed_rects; // of this frame, against the one presented last
 
 void wait_for_frame_slot() {
     const Clock::time_point now = Clock::now();
-    recent_work[next_work] = now - events_taken_at;
+    const Clock::duration work = now - events_taken_at;
+    recent_work[next_work] = work;
     next_work = (next_work + 1) % recent_frames;
     frame_slot = next_frame_slot(frame_slot, now);
-    sleep_until(frame_slot);
+    const Clock::time_point send_at = send_moment(frame_slot, events_due, events_taken_at, now);
+    if (send_at > now)
+        sleep_until(send_at);
 }
 
 void presented() {
@@ -55,9 +62,11 @@ void presented() {
 // that changed meanwhile shows the last frame again at once.
 void take_events(bool after_slot) {
     let_go_of_short_presses();
+    events_due.reset();
     if (after_slot && game_window() && sleeps_on_time()) {
         const Clock::duration most_work = *std::max_element(recent_work.begin(), recent_work.end());
-        take_events_until(input_moment(frame_slot + frame_period, most_work));
+        events_due = input_moment(frame_slot + frame_period, most_work);
+        take_events_until(*events_due);
     } else {
         pump_events();
     }
@@ -77,9 +86,10 @@ void prepare_frame(const TileMask *candidates) {
     prepare_picture(backbuffer, changed_rects.data(), static_cast<int>(changed_rects.size()));
 }
 
-// The window's picture is made before the slot, so that what goes out in the slot is only the
-// send: how long making it takes, which varies from frame to frame, does not move the frame on
-// screen. The next frame's events are taken after it, as late as that frame's work allows.
+// The window's picture is made before the slot, from events taken as late as its work allows,
+// and sent as soon as it is made (the frames' work varies by a fraction of a millisecond); where
+// the events were taken at once, it waits for its slot. The next frame's events are taken after
+// the send.
 // Once the player has asked to close, nothing waits and nothing is shown: what is left of a
 // screen (the intro's closing effect, the last frames of a game) runs through at once.
 void send_frame(bool in_slot) {
@@ -108,6 +118,13 @@ Clock::time_point input_moment(Clock::time_point next_slot, Clock::duration most
     const Clock::duration lead =
         std::clamp<Clock::duration>(most_recent_work + work_spare, least_input_lead, frame_period);
     return next_slot - lead;
+}
+
+Clock::time_point send_moment(Clock::time_point slot, std::optional<Clock::time_point> events_due,
+                              Clock::time_point events_taken, Clock::time_point made) {
+    if (!events_due)
+        return slot;
+    return std::min(*events_due + (made - events_taken), slot);
 }
 
 void show_frame() {

@@ -2,14 +2,16 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 // Frames go out one tick apart, so that per-frame rules run 100 times a second.
 constexpr std::chrono::milliseconds frame_period{10};
 
-// The one way a frame reaches the display: sends backbuffer to the window in the next slot of
-// a fixed schedule, one tick (10 ms) apart, sleeping until then; then takes the desktop's events
-// for the next frame as late as that frame's work allows (or at once on a press), so that what
-// it shows is as fresh as can be. Every frame of every screen.
+// The one way a frame reaches the display: sends backbuffer to the window for the next slot of
+// a fixed schedule, one tick (10 ms) apart; then takes the desktop's events for the next frame
+// as late as that frame's work allows (or at once on a press), so that what it shows is as
+// fresh as can be. A frame made from events taken that late goes out as soon as it is made, just
+// before its slot; any other sleeps until the slot. Every frame of every screen.
 void present_frame();
 // The same for a frame that the screen knows to be the one it presented last (backbuffer
 // untouched since): nothing to compare or send. When nothing but input can change the next
@@ -37,6 +39,18 @@ next_frame_slot(std::chrono::steady_clock::time_point last_slot,
 std::chrono::steady_clock::time_point
 input_moment(std::chrono::steady_clock::time_point next_slot,
              std::chrono::steady_clock::duration most_recent_work);
+
+// When a frame made at `made` goes out, its slot being `slot`. A frame made from events taken
+// when they were due (`events_due`, from input_moment) goes out as soon as it is made, a little
+// before its slot, rather than waking once more for the slot itself; one whose events were taken
+// sooner, a press having ended their wait, goes out when it would have from events taken when
+// due, so that the frames stay evenly apart. Without a due moment (the events were taken at
+// once), in the slot.
+std::chrono::steady_clock::time_point
+send_moment(std::chrono::steady_clock::time_point slot,
+            std::optional<std::chrono::steady_clock::time_point> events_due,
+            std::chrono::steady_clock::time_point events_taken,
+            std::chrono::steady_clock::time_point made);
 
 // Called after every present, once the frame is in the window and the events are taken; empty
 // for none. Tests watch the window with it.
