@@ -25,11 +25,14 @@ add_custom_command(
     VERBATIM)
 
 set(ZODI_WINDOWS_ICON ${windows_icon})
+set(ZODI_WINDOWS_MANIFEST ${CMAKE_BINARY_DIR}/packaging/zodi.manifest)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zodi.manifest.in
+               ${ZODI_WINDOWS_MANIFEST} @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zodi.rc.in
                ${CMAKE_BINARY_DIR}/packaging/zodi.rc @ONLY)
 target_sources(zodi PRIVATE ${CMAKE_BINARY_DIR}/packaging/zodi.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/packaging/zodi.rc PROPERTIES
-    OBJECT_DEPENDS ${windows_icon})
+    OBJECT_DEPENDS "${windows_icon};${ZODI_WINDOWS_MANIFEST}")
 
 # For scripts/windows.sh, which names the zip and the installer by it.
 file(WRITE ${CMAKE_BINARY_DIR}/packaging/version ${PROJECT_VERSION})

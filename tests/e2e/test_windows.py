@@ -10,6 +10,7 @@ import re
 import subprocess
 import tempfile
 import unittest
+from xml.etree import ElementTree
 
 import navigate
 from navigate import game_window, to_game, to_menu
@@ -49,6 +50,36 @@ class Window(unittest.TestCase):
                                  'Cannot load "uhuhuhu.mp2".')
                 session.close_message_box(session.message_box_window(), how=how)
                 self.assertEqual(session.wait_exit(timeout=20), 1)
+
+
+class Manifest(unittest.TestCase):
+    """What the program tells Windows before it starts, read back from the built .exe."""
+
+    def test_the_program_asks_for_real_pixels_utf_8_and_the_players_own_rights(self):
+        exe = os.environ.get("ZODI_WINDOWS_EXE", "")
+        if not os.path.isfile(exe):
+            self.skipTest("ZODI_WINDOWS_EXE names no program")
+        # The manifest that Windows reads: resource type 24, number 1.
+        found = subprocess.run(["wrestool", "-x", "--raw", "--type=24", "--name=1", exe],
+                               stdout=subprocess.PIPE, check=True).stdout
+        self.assertTrue(found, "no manifest in the program")
+        root = ElementTree.fromstring(found)
+
+        def texts(tag):
+            return [e.text.strip() for e in root.iter() if e.tag.endswith("}" + tag) and e.text]
+
+        def attributes(tag, name):
+            return [e.get(name) for e in root.iter() if e.tag.endswith("}" + tag)]
+
+        self.assertEqual(texts("dpiAwareness"), ["PerMonitorV2, PerMonitor"])
+        self.assertEqual(texts("dpiAware"), ["true/pm"])
+        self.assertEqual(texts("activeCodePage"), ["UTF-8"])
+        self.assertEqual(attributes("requestedExecutionLevel", "level"), ["asInvoker"])
+        self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", attributes("supportedOS", "Id"),
+                      "Windows 10 and 11 named as supported")
+        controls = [e for e in root.iter() if e.tag.endswith("}assemblyIdentity")
+                    and e.get("name") == "Microsoft.Windows.Common-Controls"]
+        self.assertEqual([e.get("version") for e in controls], ["6.0.0.0"])
 
 
 class Sound(unittest.TestCase):

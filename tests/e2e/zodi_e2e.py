@@ -469,8 +469,12 @@ class Session:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.xdotool("key", "Return")
         else:
-            # OK is the one button, at the bottom of the box, in the middle.
-            self.move_on_screen(x + width // 2, y + height - 28)
+            # OK is the one button: in the middle of the box's foot in SDL's own boxes, at its
+            # right in Windows' (the common controls 6 look that the program's manifest asks for).
+            if os.environ.get("ZODI_WINDOWS_EXE"):
+                self.move_on_screen(x + width - 48, y + height - 17)
+            else:
+                self.move_on_screen(x + width // 2, y + height - 28)
             self.hold(0.1)
 
     # -- what the player does
