@@ -8,7 +8,8 @@
 ; It installs for all users into Program Files when run as an administrator, else for the
 ; current user into their own programs folder (/AllUsers or /CurrentUser chooses), puts a
 ; shortcut in the Start menu and an entry in Apps & features, and writes an uninstaller that
-; removes every file it installed. /S installs (and uninstalls) silently.
+; removes every file it installed. /S installs (and uninstalls) silently; /D=FOLDER, last,
+; installs into FOLDER.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -53,7 +54,11 @@ VIAddVersionKey /LANG=1033 LegalCopyright "Copyright 2026 ${PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
+    ; MULTIUSER_INIT sets the folder for the install mode: a folder given with /D= is kept.
+    StrCpy $0 $INSTDIR
     !insertmacro MULTIUSER_INIT
+    StrCmp $0 "" +2
+        StrCpy $INSTDIR $0
 FunctionEnd
 
 Function un.onInit

@@ -22,6 +22,9 @@ UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiV
 # wine's own helpers that set up a prefix; the file browser and menu builder stay off, so that
 # nothing lands on the build machine's desktop.
 WINE_QUIET = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe="}
+# wine reads command lines and paths in the locale's encoding: UTF-8, for folder names in any
+# letters.
+WINE_UTF8 = {"LANG": "C.UTF-8"}
 
 
 class Window(unittest.TestCase):
@@ -102,7 +105,7 @@ class Sound(unittest.TestCase):
 
 class Installer(unittest.TestCase):
     def wine(self, prefix, *command, check=True):
-        env = dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET)
+        env = dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET, **WINE_UTF8)
         env.pop("DISPLAY", None)
         result = subprocess.run(["wine"] + list(command), env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, check=check)
@@ -121,42 +124,63 @@ class Installer(unittest.TestCase):
                 found.update(os.path.join(relative, name) for name in names)
         return found
 
+    def shortcut_target(self, shortcut):
+        """The program that a shortcut starts: the path as the shortcut keeps it in UTF-16
+        (whole, whatever the letters), else in the code page's narrow characters."""
+        with open(shortcut, "rb") as f:
+            data = f.read()
+        for start in (0, 1):
+            found = re.search(r"[A-Z]:\\[^\0]*?\.exe", data[start:].decode("utf-16-le", "replace"),
+                              re.IGNORECASE)
+            if found:
+                return found.group()
+        found = re.search(rb"[A-Z]:\\[^\0]*?\.exe", data, re.IGNORECASE)
+        return found.group().decode() if found else None
+
     @unittest.skipUnless(SETUP, "ZODI_WINDOWS_SETUP names no installer")
     def test_silent_install_start_from_the_shortcut_and_silent_uninstall(self):
-        with Session("windows-installer", screen=(800, 600)) as session:
-            prefix = os.path.join(session.work, "prefix")
-            self.wine(prefix, "wineboot", "--init")
-            before = self.files(prefix)
+        # The default folder, and one named with a letter outside the ANSI code page.
+        for folder_switch in (None, "/D=C:\\ZodiΩ"):
+            with self.subTest(folder_switch or "default folder"), \
+                    Session("windows-installer" + ("-omega" if folder_switch else ""),
+                            screen=(800, 600)) as session:
+                self.install_play_uninstall(session, folder_switch)
 
-            self.wine(prefix, SETUP, "/S")
-            shortcuts = glob.glob(os.path.join(glob.escape(prefix), "drive_c", "**",
-                                               "Zodi Vod Odido.lnk"), recursive=True)
-            self.assertEqual(len(shortcuts), 1, "one Start-menu shortcut")
-            with open(shortcuts[0], "rb") as f:
-                target = re.search(rb"[A-Z]:\\[^\0]*?\.exe", f.read(), re.IGNORECASE)
-            self.assertIsNotNone(target, "the shortcut names a program")
-            target = target.group().decode()
-            entry = self.wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode()
-            for value in ("DisplayName", "DisplayVersion", "Publisher", "EstimatedSize",
-                          "UninstallString", "QuietUninstallString"):
-                self.assertIn(value, entry)
+    def install_play_uninstall(self, session, folder_switch):
+        prefix = os.path.join(session.work, "prefix")
+        self.wine(prefix, "wineboot", "--init")
+        before = self.files(prefix)
 
-            # The game from the shortcut's target, in its folder as the shortcut starts it.
-            folder = subprocess.run(["winepath", "-u", target.rsplit("\\", 1)[0]],
-                                    env=dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET),
-                                    stdout=subprocess.PIPE, check=True).stdout.decode().strip()
-            navigate.to_menu(session, timeout=30, folder=folder, audio_driver="dummy",
-                             extra_env={"WINEPREFIX": prefix, "ZODI_WINDOWS_EXE": target})
-            session.key("Escape", hold=0.3)
-            self.assertEqual(session.wait_exit(timeout=20), 0)
+        self.wine(prefix, SETUP, "/S", *([folder_switch] if folder_switch else []))
+        shortcuts = glob.glob(os.path.join(glob.escape(prefix), "drive_c", "**",
+                                           "Zodi Vod Odido.lnk"), recursive=True)
+        self.assertEqual(len(shortcuts), 1, "one Start-menu shortcut")
+        target = self.shortcut_target(shortcuts[0])
+        self.assertIsNotNone(target, "the shortcut names a program")
+        if folder_switch:
+            self.assertEqual(target, folder_switch[len("/D="):] + "\\zodi-vod-odido.exe")
+        # reg prints in the console's code page: only the values' names are read.
+        entry = self.wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode(errors="replace")
+        for value in ("DisplayName", "DisplayVersion", "Publisher", "EstimatedSize",
+                      "UninstallString", "QuietUninstallString"):
+            self.assertIn(value, entry)
 
-            uninstaller = target.rsplit("\\", 1)[0] + "\\uninstall.exe"
-            self.wine(prefix, uninstaller, "/S")
-            self.assertEqual(self.files(prefix) - before, set(), "files left behind")
-            self.assertFalse(os.path.exists(folder), "the game's folder is left")
-            self.assertNotEqual(self.wine(prefix, "reg", "query", UNINSTALL_KEY,
-                                          check=False).returncode, 0, "the entry is left")
+        # The game from the shortcut's target, in its folder as the shortcut starts it.
+        folder = subprocess.run(["winepath", "-u", target.rsplit("\\", 1)[0]],
+                                env=dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET, **WINE_UTF8),
+                                stdout=subprocess.PIPE, check=True).stdout.decode().strip()
+        self.assertTrue(os.path.isdir(folder), folder)
+        navigate.to_menu(session, timeout=30, folder=folder, audio_driver="dummy",
+                         extra_env=dict(WINE_UTF8, WINEPREFIX=prefix, ZODI_WINDOWS_EXE=target))
+        session.key("Escape", hold=0.3)
+        self.assertEqual(session.wait_exit(timeout=20), 0)
 
+        uninstaller = target.rsplit("\\", 1)[0] + "\\uninstall.exe"
+        self.wine(prefix, uninstaller, "/S")
+        self.assertEqual(self.files(prefix) - before, set(), "files left behind")
+        self.assertFalse(os.path.exists(folder), "the game's folder is left")
+        self.assertNotEqual(self.wine(prefix, "reg", "query", UNINSTALL_KEY,
+                                      check=False).returncode, 0, "the entry is left")
 
 if __name__ == "__main__":
     unittest.main()
