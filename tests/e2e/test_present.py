@@ -64,9 +64,9 @@ class BothWays(unittest.TestCase):
             self.assertEqual(session.wait_exit(timeout=20), 0)
 
 
-def title_on_x(screen):
-    """The menu's title as the CPU way shows it on X, the picture the others must match."""
-    with session_on("cpu", screen) as session:
+def title_on_x(screen, present="cpu"):
+    """The menu's title as the `present` way shows it on X, the picture the others must match."""
+    with session_on(present, screen) as session:
         shot = session.wait_for_whole_screen(
             "menu", lambda s: screens.is_menu(s.picture(session.picture_area())), timeout=10)
         return list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
@@ -116,6 +116,30 @@ class NativeWayland(unittest.TestCase):
             self.assertEqual(error_lines(session), [])
         differing = sum(1 for a, b in zip(title_on_x(screen), title) if a != b)
         self.assertEqual(differing, 0, "pixels of the title that differ")
+
+
+class ScaledWayland(unittest.TestCase):
+    def test_at_output_scale_two_the_picture_is_made_in_the_screens_real_pixels(self):
+        # 1920x1080 real pixels, 960x540 points: the 1440x1080 picture that X shows, not a
+        # 720x540 one that the compositor doubles and blurs; and a click lands where it shows.
+        screen = (1920, 1080)
+        for present in ("cpu", "gpu"):
+            with self.subTest(present=present):
+                with Session("wayland-scale-2-" + present, screen=screen, server="weston",
+                             output_scale=2) as session:
+                    session.start(extra_env={"ZODI_PRESENT": present}, **QUIET_AUDIO)
+                    session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+                    navigate.leave_for_menu(session)
+                    shot = session.whole_screen("menu-whole")
+                    title = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
+                    navigate.choose(session, 0, "game", screens.is_game, hold=0.1)
+                    session.key("Escape", hold=0.3)
+                    session.wait_for_screen("menu-after-game", screens.is_menu, timeout=20)
+                    session.key("Escape", hold=0.3)
+                    self.assertEqual(session.wait_exit(timeout=20), 0)
+                    self.assertEqual(error_lines(session), [])
+                differing = sum(1 for a, b in zip(title_on_x(screen, present), title) if a != b)
+                self.assertEqual(differing, 0, "pixels of the title that differ")
 
 
 def boxes_of(session):

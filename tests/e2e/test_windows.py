@@ -1,8 +1,8 @@
 """The Windows build under wine, beside the screens that test_frontend and test_game drive
 (scripts/windows.sh --test runs them all with ZODI_BIN set to scripts/windows/wine-game): the
-window closed by its close button or Alt+F4, a message box closed by the player, sound through
-Windows' audio to a sound server, and the installer in a fresh wine prefix from install to
-uninstall. Not part of ./test: it needs the cross build."""
+window closed by its close button or Alt+F4, a message box closed by the player, the
+program's manifest, the picture on a display scaled to 150 %, sound through Windows' audio to a
+sound server, and the installer in a fresh wine prefix from install to uninstall. Not part of ./test: it needs the cross build."""
 
 import glob
 import os
@@ -13,9 +13,10 @@ import unittest
 from xml.etree import ElementTree
 
 import navigate
+import screens
 from navigate import game_window, to_game, to_menu
 from sound_server import RecordedServer
-from zodi_e2e import Session
+from zodi_e2e import Session, picture_box
 
 SETUP = os.environ.get("ZODI_WINDOWS_SETUP", "")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
@@ -103,17 +104,52 @@ class Sound(unittest.TestCase):
                 server.stop()
 
 
-class Installer(unittest.TestCase):
-    def wine(self, prefix, *command, check=True):
-        env = dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET, **WINE_UTF8)
-        env.pop("DISPLAY", None)
-        result = subprocess.run(["wine"] + list(command), env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, check=check)
-        # The installer and the uninstaller hand over to processes of their own: done when
-        # the prefix's last process is.
-        subprocess.run(["wineserver", "-w"], env=env, check=True)
-        return result
+def wine(prefix, *command, check=True):
+    """A wine program in the prefix, without a display, once the prefix's last process ends."""
+    env = dict(os.environ, WINEPREFIX=prefix, **WINE_QUIET, **WINE_UTF8)
+    env.pop("DISPLAY", None)
+    result = subprocess.run(["wine"] + list(command), env=env, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, check=check)
+    # The installer and the uninstaller hand over to processes of their own: done when the
+    # prefix's last process is.
+    subprocess.run(["wineserver", "-w"], env=env, check=True)
+    return result
 
+
+class ScaledDisplay(unittest.TestCase):
+    def test_at_150_percent_the_picture_fills_the_screens_real_pixels_as_at_100(self):
+        exe = os.environ.get("ZODI_WINDOWS_EXE", "")
+        if not os.path.isfile(exe):
+            self.skipTest("ZODI_WINDOWS_EXE names no program")
+        width, height = screen = (1920, 1080)
+        titles = {}
+        for dpi in (96, 144):
+            with self.subTest(dpi=dpi), Session("windows-dpi-%d" % dpi, screen=screen) as session:
+                # A prefix of its own, with the desktop's DPI that Windows' display settings
+                # set: 144 is 150 %.
+                prefix = os.path.join(session.work, "prefix")
+                wine(prefix, "wineboot", "--init")
+                wine(prefix, "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                     "/t", "REG_DWORD", "/d", str(dpi), "/f")
+                to_menu(session, audio_driver="dummy", extra_env={"WINEPREFIX": prefix})
+                shot = session.whole_screen("menu-whole")
+                x0, y0, box_width, box_height = box = picture_box(width, height)
+                for bar in navigate.bars(width, height, box):
+                    self.assertEqual(shot.count(*bar, lambda p: max(p) > 8), 0, bar)
+                for x in (x0, x0 + box_width - 1):
+                    self.assertGreater(shot.count(x, y0, x + 1, y0 + box_height,
+                                                  lambda p: max(p) > 8), box_height // 2, x)
+                titles[dpi] = list(shot.region(x0, y0, x0 + box_width, y0 + box_height // 4))
+                navigate.choose_credits(session)
+                session.key("space")
+                session.wait_for_screen("menu-again", screens.is_menu, timeout=20)
+                session.key("Escape", hold=0.3)
+                self.assertEqual(session.wait_exit(timeout=20), 0)
+        differing = sum(1 for a, b in zip(titles[96], titles[144]) if a != b)
+        self.assertEqual(differing, 0, "pixels of the title that differ")
+
+
+class Installer(unittest.TestCase):
     def files(self, prefix):
         """Every file of the prefix's drive C but the temporary ones."""
         drive = os.path.join(prefix, "drive_c")
@@ -148,10 +184,10 @@ class Installer(unittest.TestCase):
 
     def install_play_uninstall(self, session, folder_switch):
         prefix = os.path.join(session.work, "prefix")
-        self.wine(prefix, "wineboot", "--init")
+        wine(prefix, "wineboot", "--init")
         before = self.files(prefix)
 
-        self.wine(prefix, SETUP, "/S", *([folder_switch] if folder_switch else []))
+        wine(prefix, SETUP, "/S", *([folder_switch] if folder_switch else []))
         shortcuts = glob.glob(os.path.join(glob.escape(prefix), "drive_c", "**",
                                            "Zodi Vod Odido.lnk"), recursive=True)
         self.assertEqual(len(shortcuts), 1, "one Start-menu shortcut")
@@ -160,7 +196,7 @@ class Installer(unittest.TestCase):
         if folder_switch:
             self.assertEqual(target, folder_switch[len("/D="):] + "\\zodi-vod-odido.exe")
         # reg prints in the console's code page: only the values' names are read.
-        entry = self.wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode(errors="replace")
+        entry = wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode(errors="replace")
         for value in ("DisplayName", "DisplayVersion", "Publisher", "EstimatedSize",
                       "UninstallString", "QuietUninstallString"):
             self.assertIn(value, entry)
@@ -176,10 +212,10 @@ class Installer(unittest.TestCase):
         self.assertEqual(session.wait_exit(timeout=20), 0)
 
         uninstaller = target.rsplit("\\", 1)[0] + "\\uninstall.exe"
-        self.wine(prefix, uninstaller, "/S")
+        wine(prefix, uninstaller, "/S")
         self.assertEqual(self.files(prefix) - before, set(), "files left behind")
         self.assertFalse(os.path.exists(folder), "the game's folder is left")
-        self.assertNotEqual(self.wine(prefix, "reg", "query", UNINSTALL_KEY,
+        self.assertNotEqual(wine(prefix, "reg", "query", UNINSTALL_KEY,
                                       check=False).returncode, 0, "the entry is left")
 
 if __name__ == "__main__":

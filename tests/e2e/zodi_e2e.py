@@ -149,7 +149,7 @@ class Session:
     """One X server and, once started, one game process in a data folder."""
 
     def __init__(self, name, with_display=True, screen=(640, 480), window_manager=False,
-                 server="Xvfb"):
+                 server="Xvfb", output_scale=1):
         self.name = name
         self.shots = os.path.join(SHOTS_DIR, name)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -171,7 +171,7 @@ class Session:
             try:
                 self._start_xvfb("Xvfb" if server == "weston" else server)
                 if server == "weston":
-                    self._start_compositor()
+                    self._start_compositor(output_scale)
                 if window_manager:
                     self._start_window_manager()
             except BaseException:
@@ -208,17 +208,20 @@ class Session:
         os.close(read_end)
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
-    def _start_compositor(self):
+    def _start_compositor(self, output_scale):
         """Weston, nested in the X server as one window over the whole screen: the game is a
         native Wayland client of it, and what xdotool does on the X server reaches the game
-        through weston's seat. Screenshots of the X server show weston's output."""
+        through weston's seat. Screenshots of the X server show weston's output. At an output
+        scale above 1 the screen's pixels are the output's real pixels, and its size in points
+        is that much smaller."""
         runtime = os.path.join(self.work, "runtime")
         os.makedirs(runtime, mode=0o700)
         socket = "wayland-zodi"
         width, height = self.screen_size
         self.compositor = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--socket=" + socket,
-             "--width=%d" % width, "--height=%d" % height, "--idle-time=0"],
+             "--width=%d" % (width // output_scale), "--height=%d" % (height // output_scale),
+             "--scale=%d" % output_scale, "--idle-time=0"],
             env=dict(self.env, XDG_RUNTIME_DIR=runtime), stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
         poll(lambda: os.path.exists(os.path.join(runtime, socket)) or

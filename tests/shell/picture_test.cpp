@@ -66,6 +66,45 @@ TEST(PictureFit, PointerMapsBackIntoThePictureClampedAtItsEdges) {
     EXPECT_FALSE(on_picture(area, 1680, 500));
 }
 
+// On a scaled output the picture is fitted to the window's real pixels, and the pointer comes in
+// the window's points: a point lands on the picture's pixel that shows under it.
+TEST(PictureFit, OnAScaledOutputThePointerLandsOnThePixelUnderIt) {
+    struct ScaledCase {
+        int pixel_width, pixel_height, point_width, point_height;
+        PictureArea expected;
+    };
+    const ScaledCase cases[] = {
+        {1920, 1080, 960, 540, {120, 0, 720, 540}},     // scale 2
+        {2880, 1620, 1920, 1080, {240, 0, 1440, 1080}}, // scale 1.5
+        {1920, 1080, 1920, 1080, {240, 0, 1440, 1080}}, // a point is a pixel
+        {1282, 962, 641, 481, {0, 0, 641, 480}},        // an odd point left over
+    };
+    for (const ScaledCase &c : cases) {
+        const PictureArea drawn = fit_picture(c.pixel_width, c.pixel_height);
+        const PictureArea area =
+            area_in_points(drawn, c.pixel_width, c.pixel_height, c.point_width, c.point_height);
+        EXPECT_EQ(area.x, c.expected.x) << c.point_width;
+        EXPECT_EQ(area.y, c.expected.y) << c.point_width;
+        EXPECT_EQ(area.width, c.expected.width) << c.point_width;
+        EXPECT_EQ(area.height, c.expected.height) << c.point_width;
+    }
+    // Scale 2: the centre point, and the corners' points, as their real pixels map.
+    const PictureArea area = area_in_points(fit_picture(1920, 1080), 1920, 1080, 960, 540);
+    int x = -1;
+    int y = -1;
+    window_to_picture(area, 480, 270, &x, &y);
+    EXPECT_EQ(x, 320);
+    EXPECT_EQ(y, 240);
+    window_to_picture(area, 120, 0, &x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    window_to_picture(area, 839, 539, &x, &y);
+    EXPECT_EQ(x, 639);
+    EXPECT_EQ(y, 479);
+    EXPECT_FALSE(on_picture(area, 119, 270));
+    EXPECT_FALSE(on_picture(area, 840, 270));
+}
+
 TEST(PictureScale, WholeMultiplesCopyEveryPixelIntoASolidBlock) {
     for (const int scale : {1, 2, 3}) {
         const AxisPlan plan = plan_axis(640, 640 * scale);

@@ -100,11 +100,14 @@ bool open(SDL_Window *window) {
 
 // The textures it lacks for the window's present size; the picture is drawn into the stage at
 // its own size.
-bool plan(SDL_Window *, CanvasPlan *planned) {
+bool plan(SDL_Window *window, CanvasPlan *planned) {
     int width = 0;
     int height = 0;
     if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0)
         return false;
+    int point_width = 0;
+    int point_height = 0;
+    SDL_GetWindowSize(window, &point_width, &point_height);
     if (!picture && !make_picture_texture())
         return false;
     area = fit_picture(width, height);
@@ -124,7 +127,7 @@ bool plan(SDL_Window *, CanvasPlan *planned) {
     }
     planned->format = stage->format;
     planned->drawn = {0, 0, screen_width, screen_height};
-    planned->shown = area;
+    planned->shown = area_in_points(area, width, height, point_width, point_height);
     return true;
 }
 

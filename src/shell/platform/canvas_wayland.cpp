@@ -139,10 +139,12 @@ bool open_buffers(SDL_Window *window, int width, int height) {
     return true;
 }
 
+// The buffers are the window's real pixels: more than its points on a scaled output, where SDL
+// has the surface's buffer scale set to match.
 bool open(SDL_Window *window) {
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSizeInPixels(window, &width, &height);
     return open_buffers(window, width, height);
 }
 
@@ -150,13 +152,16 @@ bool open(SDL_Window *window) {
 bool plan(SDL_Window *window, CanvasPlan *planned) {
     int width = 0;
     int height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSizeInPixels(window, &width, &height);
     if (!(pixels && width == buffer_width && height == buffer_height) &&
         !open_buffers(window, width, height))
         return false;
+    int point_width = 0;
+    int point_height = 0;
+    SDL_GetWindowSize(window, &point_width, &point_height);
     planned->format = buffers[0].surface->format;
     planned->drawn = fit_picture(width, height);
-    planned->shown = planned->drawn;
+    planned->shown = area_in_points(planned->drawn, width, height, point_width, point_height);
     return true;
 }
 

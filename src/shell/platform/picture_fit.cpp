@@ -24,6 +24,22 @@ PictureArea fit_picture(int width, int height) {
             picture_height};
 }
 
+namespace {
+// A pixel's edge on one axis as a point's edge, rounded down.
+int in_points(int pixel, int pixels, int points) {
+    return pixels > 0 ? static_cast<int>(int64_t{pixel} * points / pixels) : pixel;
+}
+} // namespace
+
+PictureArea area_in_points(const PictureArea &area, int pixel_width, int pixel_height,
+                           int point_width, int point_height) {
+    const int x = in_points(area.x, pixel_width, point_width);
+    const int y = in_points(area.y, pixel_height, point_height);
+    const int right = in_points(area.x + area.width, pixel_width, point_width);
+    const int bottom = in_points(area.y + area.height, pixel_height, point_height);
+    return {x, y, std::max(right - x, 1), std::max(bottom - y, 1)};
+}
+
 int sharp_prescale(const PictureArea &area) {
     return std::max(1, std::min(area.width / screen_width, area.height / screen_height));
 }

@@ -14,6 +14,12 @@ struct PictureArea {
 // The largest 4:3 area that fits width x height, centred; at least 1x1.
 PictureArea fit_picture(int width, int height);
 
+// An area of a window's pixels in the window's points (where the pointer's positions are), for a
+// window of pixel_width x pixel_height pixels and point_width x point_height points: the same
+// where a point is a pixel.
+PictureArea area_in_points(const PictureArea &area, int pixel_width, int pixel_height,
+                           int point_width, int point_height);
+
 // The whole multiple of the picture, nearest below the area's own size, at which the picture is
 // first drawn sharp before a smooth fit to the area: 1 for areas up to twice the picture's.
 int sharp_prescale(const PictureArea &area);

@@ -106,7 +106,7 @@ bool open_display(DisplayRequest request) {
         break;
     }
     // Hidden until made full screen, and until mapped.
-    flags |= SDL_WINDOW_HIDDEN;
+    flags |= SDL_WINDOW_HIDDEN | real_pixels_window_flags();
     // The safe request is the window surface alone; the others may be drawn by the GPU, and
     // are made without it where its library cannot be had.
     bool gpu_allowed = request != DisplayRequest::safe && present_choice() != PresentChoice::cpu;

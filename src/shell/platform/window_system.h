@@ -11,6 +11,11 @@
 
 #include <chrono>
 
+// The window flags that have its picture made in the screen's real pixels where the desktop
+// counts a window's size in points of several pixels (a Wayland output at scale 2): the canvas
+// then sizes its picture by SDL_GetWindowSizeInPixels, and the compositor shows it unscaled.
+Uint32 real_pixels_window_flags();
+
 // Outcome of map_window.
 enum class MapResult {
     mapped,     // the window is on the screen

@@ -1,4 +1,5 @@
-// The window on X: what SDL does slowly or not at all. On Wayland the window needs none of it.
+// The window on X: what SDL does slowly or not at all. On Wayland the window needs only the flag
+// for real pixels.
 #include "shell/platform/window_system.h"
 
 #include "shell/platform/x11_display.h"
@@ -20,6 +21,12 @@ Display *x_display_of(SDL_Window *window, Window *x_window) {
     if (x_window)
         *x_window = info.info.x11.window;
     return info.info.x11.display;
+}
+
+Uint32 real_pixels_window_flags() {
+    // SDL sets the Wayland surface's buffer scale (or a viewport at a fractional scale) for the
+    // output the window is on, and follows it to another; on X a point is a pixel already.
+    return SDL_WINDOW_ALLOW_HIGHDPI;
 }
 
 MapResult map_window(SDL_Window *window, std::chrono::milliseconds longest) {

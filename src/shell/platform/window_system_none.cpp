@@ -2,6 +2,12 @@
 // follows the screen's size by itself.
 #include "shell/platform/window_system.h"
 
+// Windows gives the window real pixels through the program's manifest; the page's canvas keeps
+// the page's own pixels.
+Uint32 real_pixels_window_flags() {
+    return 0;
+}
+
 MapResult map_window(SDL_Window *, std::chrono::milliseconds) {
     return MapResult::sdl_shows;
 }
