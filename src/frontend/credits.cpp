@@ -5,6 +5,7 @@
 #include "shell/data/loaders.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"
+#include "shell/platform/taps.h"
 #include "shell/sound/music.h"
 #include "shell/sound/sound.h"
 
@@ -63,8 +64,9 @@ void run_credits() {
             draw_credits_frame(starfield.get(), font_main, font_alt, scroll_top);
         --scroll_top;
         present_frame();
-        // A waiting key (left in the buffer) or the text's end well above the screen ends it.
-        rolling = credits_roll_goes_on(keypressed() != 0, frame.end_y);
+        // A waiting key (left in the buffer), a tap or the text's end well above the screen ends
+        // it.
+        rolling = credits_roll_goes_on(keypressed() != 0 || screen_tapped(), frame.end_y);
     }
 
     // The last frame stays on the screen while the tune fades.

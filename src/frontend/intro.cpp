@@ -5,6 +5,7 @@
 #include "shell/draw/present.h"
 #include "shell/globals.h"
 #include "shell/platform/clock.h"
+#include "shell/platform/taps.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -106,8 +107,9 @@ IntroScreen::IntroScreen(BITMAP *starfield, BITMAP *starfield1, BITMAP *ufo, BIT
       head_picture(head), uhuhuhu_sample(uhuhuhu), news_sample(news) {}
 
 bool draw_intro_frame(IntroScreen &intro) {
-    // A waiting key ends the intro before anything is drawn (and stays in the buffer).
-    if (keypressed()) {
+    // A waiting key ends the intro before anything is drawn (and stays in the buffer); so does
+    // a tap, on a touch screen.
+    if (keypressed() || screen_tapped()) {
         if (intro.uhuhuhu_channel != -1)
             FSOUND_StopSound(intro.uhuhuhu_channel);
         if (intro.news_channel != -1)

@@ -1,7 +1,8 @@
 """The browser build in headless Chromium (scripts/web.sh --test runs it on build-web/): the page
 waits for the player's click, as browsers want before any sound, then the game plays on its
 canvas with its sound, the keys and the mouse reach it (menu, credits, a game with its beam); a
-message shows on the page, and the program's end leaves a page that offers a new game. Not part
+message shows on the page, and the program's end leaves a page that offers a new game. On an
+emulated phone a finger plays it all, sideways, and upright the page asks to turn the phone. Not part
 of ./test: it needs the emscripten build."""
 
 import unittest
@@ -160,6 +161,89 @@ class Browser(unittest.TestCase):
             page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                           "the ending page")
             self.assertFalse(page.evaluate("zodiMessageUp()"))
+
+
+# The page as a phone lays it out: where the canvas is, the turn hint, the scroll and zoom.
+LAYOUT = """(() => {
+  const r = canvas.getBoundingClientRect();
+  const turn = document.getElementById('turn');
+  return { canvas: [r.x, r.y, r.width, r.height], width: innerWidth, height: innerHeight,
+           turn: getComputedStyle(turn).display !== 'none' && turn.getBoundingClientRect().height > 0,
+           scroll: [scrollX, scrollY], zoom: visualViewport.scale };
+})()"""
+
+
+def red(p):
+    """The pointer's red."""
+    return p[0] > 180 and p[1] < 90 and p[2] < 90
+
+
+class Phone(unittest.TestCase):
+    def test_a_finger_plays_the_whole_game_on_a_phone_held_sideways(self):
+        with Page("phone") as page:
+            page.emulate_phone(844, 390)
+            page.open()
+            self.assertEqual(page.evaluate("document.getElementById('start').textContent"),
+                             "Tap to start")
+            self.assertTrue(page.evaluate(
+                "document.getElementById('controls').hidden && "
+                "!document.getElementById('touch-controls').hidden"))
+            layout = page.evaluate(LAYOUT)
+            # As high as the phone allows beside the controls' line, 4:3, no turn hint.
+            left, top, width, height = layout["canvas"]
+            self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
+            self.assertGreater(height, 0.8 * layout["height"])
+            self.assertFalse(layout["turn"])
+
+            page.touch_page("touchStart", left + width / 2, top + height / 2)
+            page.touch_page("touchEnd")
+            page.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            page.finger_tap(320, 240)
+            page.wait_for_screen("menu", screens.is_menu, timeout=20)
+
+            # One tap on "Zodi Vod Odido": one game, which the tap neither fired in nor ended.
+            page.finger_tap(*screens.CAPTION_POINTS[0])
+            page.wait_for_screen("game", screens.is_game, timeout=20)
+            navigate.wait_for_full_energy(page)
+            navigate.wait_for_countdown(page, 2)
+            # A finger held over the sky fires, and dragged, the pointer follows it.
+            page.finger("touchStart", 200, 150)
+            try:
+                page.wait_for_screen("firing", lambda s: energy(s) < 300, timeout=5)
+                for step in range(1, 11):
+                    page.finger("touchMove", 200 + 25 * step, 150 + 5 * step)
+                shot = page.wait_for_screen(
+                    "dragged", lambda s: s.count(430, 180, 470, 220, red) > 30, timeout=5)
+                self.assertEqual(shot.count(180, 130, 220, 170, red), 0, "the pointer stayed")
+            finally:
+                page.finger("touchEnd")
+            navigate.wait_for_full_energy(page, "energy-back")
+            # A long press is the fire button: no context menu over the canvas or the page.
+            for element in ("canvas", "document.getElementById('bar')"):
+                self.assertFalse(page.evaluate(
+                    "%s.dispatchEvent(new MouseEvent('contextmenu', "
+                    "{bubbles: true, cancelable: true}))" % element), element)
+            layout_after = page.evaluate(LAYOUT)
+            self.assertEqual(layout_after["scroll"], [0, 0])
+            self.assertEqual(layout_after["zoom"], 1)
+
+            # A phone has no key to end the round: it runs its minute, shows the score and
+            # hands back to the menu. Then the credits, and a tap back to the menu.
+            page.wait_for_screen("menu-after-game", screens.is_menu, timeout=75, interval=0.5)
+            page.finger_tap(*screens.CAPTION_POINTS[2])
+            page.wait_for_screen("credits", screens.is_credits, timeout=20)
+            page.finger_tap(320, 240)
+            page.wait_for_screen("menu-after-credits", screens.is_menu, timeout=20)
+
+    def test_held_upright_the_game_is_as_wide_as_the_phone_under_a_hint_to_turn_it(self):
+        with Page("phone-upright") as page:
+            page.emulate_phone(390, 844)
+            to_intro(page)
+            layout = page.evaluate(LAYOUT)
+            self.assertTrue(layout["turn"])
+            left, top, width, height = layout["canvas"]
+            self.assertAlmostEqual(width, layout["width"], delta=1)
+            self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
 
 
 if __name__ == "__main__":

@@ -246,6 +246,35 @@ class Page:
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=key_code)
 
+    # A phone: its screen emulated, and a finger on it.
+
+    def emulate_phone(self, width, height):
+        """A phone's screen of width x height CSS pixels (three device pixels each), held the way
+        its shape says, with touch: the page sees a touch screen and no mouse."""
+        landscape = width > height
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=3, mobile=True, screenOrientation={
+                      "type": "landscapePrimary" if landscape else "portraitPrimary",
+                      "angle": 90 if landscape else 0})
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def touch_page(self, kind, x=0, y=0):
+        """A finger's touchStart or touchMove at (x, y) of the page in CSS pixels, or its
+        touchEnd."""
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y}]
+        self.call("Input.dispatchTouchEvent", type=kind, touchPoints=points)
+
+    def finger(self, kind, x=0, y=0):
+        """A finger's touchStart or touchMove at the game picture's point (x, y), or its
+        touchEnd."""
+        left, top, width, height = self.canvas_box()
+        self.touch_page(kind, left + (x + 0.5) * width / 640, top + (y + 0.5) * height / 480)
+
+    def finger_tap(self, x, y):
+        """A quick tap: the finger down and up at once."""
+        self.finger("touchStart", x, y)
+        self.finger("touchEnd")
+
     def click_page(self, x, y):
         """A click at (x, y) of the page itself, in CSS pixels."""
         for kind in ("mousePressed", "mouseReleased"):

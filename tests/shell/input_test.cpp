@@ -1,4 +1,5 @@
 #include "shell/platform/input.h"
+#include "shell/platform/taps.h"
 
 #include <allegro.h>
 #include <gtest/gtest.h>
@@ -84,6 +85,89 @@ TEST_F(InputEvents, AReleaseInALaterPumpLetsGoAtOnceAndAPressAgainStaysDown) {
     next_frame();
     EXPECT_EQ(mouse_b, 1);
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    next_frame();
+}
+
+// As SDL sends a finger's landing and lifting: the pointer moved there and the left button
+// pressed, both from its touch mouse, then released; with the finger's own lift after.
+void finger_tap(int x, int y, SDL_TouchID touch) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.which = SDL_TOUCH_MOUSEID;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_FINGERDOWN, SDL_MOUSEBUTTONUP, SDL_FINGERUP}) {
+        event = SDL_Event{};
+        event.type = type;
+        if (type == SDL_FINGERDOWN || type == SDL_FINGERUP) {
+            event.tfinger.touchId = touch;
+        } else {
+            event.button.which = SDL_TOUCH_MOUSEID;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    }
+}
+
+// A frame sees the pointer where the finger landed before it sees the press, as a mouse's
+// pointer is on a caption before its click; a key that came after waits with the press.
+TEST_F(InputEvents, AFingersPressWaitsAFrameBehindThePointerWhereItLanded) {
+    mouse_x = 0;
+    mouse_y = 0;
+    finger_tap(320, 173, 1);
+    space(SDL_KEYDOWN);
+    EXPECT_TRUE(pump_events()) << "the frame is made at once";
+    EXPECT_EQ(mouse_x, 320);
+    EXPECT_EQ(mouse_y, 173);
+    EXPECT_EQ(mouse_b, 0);
+    EXPECT_FALSE(key[KEY_SPACE]);
+    EXPECT_TRUE(short_presses_held());
+    pump_events(); // the same frame's wait: still nothing more
+    EXPECT_EQ(mouse_b, 0);
+    next_frame();
+    EXPECT_EQ(mouse_b, 1);
+    EXPECT_TRUE(key[KEY_SPACE]);
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+    space(SDL_KEYUP);
+    next_frame();
+}
+
+// The last finger's lift is a tap for the frame whose events bring it; a finger that SDL makes of
+// a mouse's click is none.
+TEST_F(InputEvents, ATapIsSeenByOneFrameAndAMouseMakesNone) {
+    finger_tap(100, 100, 1);
+    next_frame();
+    EXPECT_FALSE(screen_tapped()) << "the lift waits behind the press";
+    next_frame();
+    EXPECT_TRUE(screen_tapped());
+    next_frame();
+    EXPECT_FALSE(screen_tapped());
+    next_frame();
+
+    finger_tap(100, 100, SDL_MOUSE_TOUCHID);
+    next_frame();
+    next_frame();
+    EXPECT_FALSE(screen_tapped());
+    next_frame();
+
+    // A second finger down and up while the first stays: no tap until the first lifts too.
+    SDL_Event event{};
+    event.type = SDL_FINGERDOWN;
+    event.tfinger.touchId = 1;
+    SDL_PushEvent(&event);
+    SDL_PushEvent(&event);
+    event.type = SDL_FINGERUP;
+    SDL_PushEvent(&event);
+    next_frame();
+    EXPECT_FALSE(screen_tapped());
+    SDL_PushEvent(&event);
+    next_frame();
+    EXPECT_TRUE(screen_tapped());
     next_frame();
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/platform/canvas.h"
 #include "shell/platform/quit.h"
+#include "shell/platform/taps.h"
 #include "shell/platform/window.h"
 
 #include <allegro.h>
@@ -9,6 +10,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 // Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
@@ -24,6 +26,17 @@ int buttons_released_early = 0;
 // SDL's own pump runs at least this often (see pump_events).
 constexpr std::chrono::milliseconds full_pump_interval{100};
 std::chrono::steady_clock::time_point last_full_pump;
+
+// A finger lands and presses at once: its press waits for the frame after, which sees the pointer
+// where the finger landed before it sees the press, as a mouse's pointer is on a caption before
+// its click. While it waits nothing else is taken, so that nothing overtakes it.
+std::optional<SDL_MouseButtonEvent> landing_press;
+bool landing_press_due = false; // a frame has seen the pointer where the finger landed
+
+// The last finger lifted from the screen in this frame's events: a tap, which stands for a key
+// where a player has none.
+bool tapped = false;
+int fingers_down = 0;
 
 constexpr int mouse_left_bit = 1;
 constexpr int mouse_right_bit = 2;
@@ -69,6 +82,22 @@ void move_pointer(int window_x, int window_y) {
     mouse_y = y;
     // The game draws its own pointer; the desktop's shows only on the black around the picture.
     SDL_ShowCursor(on_picture(area, window_x, window_y) ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void press_button(const SDL_MouseButtonEvent &event, int &buttons_pressed_now) {
+    move_pointer(event.x, event.y);
+    const int bit = mouse_button_bit(event.button);
+    mouse_b = mouse_b | bit;
+    buttons_pressed_now |= bit;
+    buttons_released_early &= ~bit;
+}
+
+void take_finger(bool down) {
+    if (down) {
+        ++fingers_down;
+    } else if (fingers_down > 0 && --fingers_down == 0) {
+        tapped = true;
+    }
 }
 
 void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_count]) {
@@ -171,10 +200,12 @@ void let_go_of_short_presses() {
     }
     mouse_b = mouse_b & ~buttons_released_early;
     buttons_released_early = 0;
+    landing_press_due = landing_press.has_value();
+    tapped = false;
 }
 
 bool short_presses_held() {
-    if (buttons_released_early != 0)
+    if (buttons_released_early != 0 || landing_press)
         return true;
     for (bool released : released_early) {
         if (released)
@@ -183,10 +214,21 @@ bool short_presses_held() {
     return false;
 }
 
+bool screen_tapped() {
+    return tapped;
+}
+
 bool pump_events() {
     bool pressed_now[library_key_count] = {};
     int buttons_pressed_now = 0;
     bool went_down = false;
+    if (landing_press) {
+        if (!landing_press_due)
+            return true;
+        press_button(*landing_press, buttons_pressed_now);
+        landing_press.reset();
+        went_down = true;
+    }
     // SDL's pump reads its connection to the desktop over and over even when nothing came, which
     // is most frames: it runs when something may have come, and at least every so often for
     // what SDL does on its own time (keeping the screen saver away). Events pushed from other
@@ -197,7 +239,8 @@ bool pump_events() {
         last_full_pump = now;
     }
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    while (!landing_press &&
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         switch (event.type) {
         case SDL_QUIT:
             note_quit_request();
@@ -211,10 +254,13 @@ bool pump_events() {
             move_pointer(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            move_pointer(event.button.x, event.button.y);
-            mouse_b = mouse_b | mouse_button_bit(event.button.button);
-            buttons_pressed_now |= mouse_button_bit(event.button.button);
-            buttons_released_early &= ~mouse_button_bit(event.button.button);
+            if (event.button.which == SDL_TOUCH_MOUSEID) {
+                move_pointer(event.button.x, event.button.y);
+                landing_press = event.button;
+                landing_press_due = false;
+            } else {
+                press_button(event.button, buttons_pressed_now);
+            }
             went_down = true;
             break;
         case SDL_MOUSEBUTTONUP:
@@ -228,8 +274,15 @@ bool pump_events() {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 mouse_b = 0;
                 buttons_released_early = 0;
+                landing_press.reset();
             }
             take_window_event(event);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+            // Fingers that SDL makes of a mouse's clicks are no taps.
+            if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                take_finger(event.type == SDL_FINGERDOWN);
             break;
         case SDL_SYSWMEVENT:
         case SDL_RENDER_TARGETS_RESET:
