@@ -1,9 +1,10 @@
 """The browser build in headless Chromium (scripts/web.sh --test runs it on build-web/): the page
 waits for the player's click, as browsers want before any sound, then the game plays on its
 canvas with its sound, the keys and the mouse reach it (menu, credits, a game with its beam); a
-message shows on the page, and the program's end leaves a page that offers a new game. On an
-emulated phone a finger plays it all, sideways, and upright the page asks to turn the phone. Not part
-of ./test: it needs the emscripten build."""
+message shows on the page, and the program's end leaves a page that offers a new game; the
+screen stays awake while it runs, and full screen keeps Esc for the game and leaves on the back
+gesture. On an emulated phone a finger plays it all, sideways, and upright the page asks to turn
+the phone. Not part of ./test: it needs the emscripten build."""
 
 import unittest
 
@@ -30,6 +31,21 @@ WATCH_AUDIO = """(() => {
         zodiAudio.peak = Math.max(zodiAudio.peak, Math.abs(samples[i]));
     }
   };
+})()"""
+
+# Installed before the page's own scripts: each screen wake lock the page is given, and whether
+# it is still held.
+WATCH_WAKE_LOCKS = """(() => {
+  window.zodiLocks = [];
+  if (!navigator.wakeLock)
+    return;
+  const request = navigator.wakeLock.request.bind(navigator.wakeLock);
+  navigator.wakeLock.request = (type) => request(type).then((lock) => {
+    const noted = { held: true };
+    zodiLocks.push(noted);
+    lock.addEventListener('release', () => { noted.held = false; });
+    return lock;
+  });
 })()"""
 
 
@@ -144,6 +160,49 @@ class Browser(unittest.TestCase):
             self.assertLessEqual(len(after), 110)
             self.assertGreater(len(after), 20)
             page.wait_for_screen("game-after", screens.is_game, timeout=5)
+
+    def test_the_screen_stays_awake_while_the_game_runs_and_again_after_the_background(self):
+        with Page("awake") as page:
+            page.call("Browser.grantPermissions", permissions=["wakeLockScreen"])
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_WAKE_LOCKS)
+            page.open()
+            self.assertEqual(page.evaluate("zodiLocks.length"), 0)
+            to_menu(page)
+            page.wait_for(lambda: page.evaluate("zodiLocks.length === 1 && zodiLocks[0].held"),
+                          "the wake lock")
+            # Hidden, the browser lets go; shown again, the page takes it again.
+            page.behind_another_tab(lambda: page.evaluate("!zodiLocks[0].held"),
+                                    "the lock let go in the background")
+            page.wait_for(lambda: page.evaluate("zodiLocks.length === 2 && zodiLocks[1].held"),
+                          "the wake lock again")
+            page.key("Escape")
+            page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
+                          "the ending page")
+            page.wait_for(lambda: page.evaluate("!zodiLocks[1].held"), "the lock let go")
+
+    def test_full_screen_keeps_esc_for_the_game_and_back_leaves_full_screen_not_the_page(self):
+        with Page("fullscreen") as page:
+            to_menu(page)
+            page.click_page(*page.evaluate(
+                "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
+                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+            page.wait_for(lambda: page.evaluate("document.fullscreenElement && "
+                                                "document.fullscreenElement.id") == "screen",
+                          "full screen")
+            address = page.evaluate("location.href")
+            page.evaluate("history.back()")
+            page.wait_for(lambda: page.evaluate("!document.fullscreenElement"),
+                          "full screen left")
+            self.assertEqual(page.evaluate("location.href"), address)
+            page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
+            # In full screen again, Esc is the game's: the menu ends the program.
+            page.click_page(*page.evaluate(
+                "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
+                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+            page.wait_for(lambda: page.evaluate("!!document.fullscreenElement"), "full screen")
+            page.key("Escape")
+            page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
+                          "the ending page")
 
     def test_a_missing_data_file_is_named_on_the_page_and_the_game_then_ends(self):
         with Page("message") as page:
