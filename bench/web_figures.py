@@ -23,15 +23,19 @@ PLAY_SECONDS = 5
 
 
 def sizes(folder):
-    """Each file's bytes, plain and gzipped as a static server sends them (zlib's level 6)."""
+    """Each file's bytes: plain, gzipped as a static server does it on the fly (zlib's level 6),
+    and the Brotli and gzip copies that the build puts beside it."""
     files = {}
     for name in PAGE_FILES:
-        with open(os.path.join(folder, name), "rb") as f:
+        path = os.path.join(folder, name)
+        with open(path, "rb") as f:
             data = f.read()
-        files[name] = {"bytes": len(data), "gzipped": len(gzip.compress(data, compresslevel=6))}
+        files[name] = {"bytes": len(data), "gzipped": len(gzip.compress(data, compresslevel=6)),
+                       "brotli_copy": os.path.getsize(path + ".br"),
+                       "gzip_copy": os.path.getsize(path + ".gz")}
     return {"files": files,
-            "total_bytes": sum(f["bytes"] for f in files.values()),
-            "total_gzipped": sum(f["gzipped"] for f in files.values())}
+            **{"total_" + kind: sum(f[kind] for f in files.values())
+               for kind in ("bytes", "gzipped", "brotli_copy", "gzip_copy")}}
 
 
 def one_load(folder):

@@ -309,15 +309,19 @@ def web_section(out, web):
         "Chromium with an empty profile, served from 127.0.0.1; frames counted as SDL puts "
         "them on the page's canvas.")
     out("")
-    out("| File | Bytes | Gzipped (level 6) |")
-    out("|---|---:|---:|")
+    out("| File | Bytes | Gzipped (level 6) | Its gzip copy | Its Brotli copy |")
+    out("|---|---:|---:|---:|---:|")
     sizes = web["sizes"]
     for name, size in sizes["files"].items():
-        out("| %s | %d | %d |" % (name, size["bytes"], size["gzipped"]))
+        out("| %s | %d | %d | %d | %d |" % (name, size["bytes"], size["gzipped"],
+                                          size["gzip_copy"], size["brotli_copy"]))
     mb = 1000 * 1000
-    out("| all | %d | %d (%.2f MB; goal under 3 MB: %s) |" %
+    out("| all | %d | %d (%.2f MB; goal under 3 MB: %s) | %d (%.2f MB) | %d (%.2f MB; goal "
+        "under 1.7 MB: %s) |" %
         (sizes["total_bytes"], sizes["total_gzipped"], sizes["total_gzipped"] / mb,
-         verdict(sizes["total_gzipped"] < 3 * mb)))
+         verdict(sizes["total_gzipped"] < 3 * mb), sizes["total_gzip_copy"],
+         sizes["total_gzip_copy"] / mb, sizes["total_brotli_copy"],
+         sizes["total_brotli_copy"] / mb, verdict(sizes["total_brotli_copy"] < 1.7 * mb)))
     out("")
     load = web["load_median"]
     out("Loading, median of %d first visits, ms from navigation: the start button takes clicks "

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with Debian 12's emscripten into build-web/: index.html, the
-# .js, the .wasm and the .data (the data files), for any static web server. Installs what is
-# missing (through sudo when not root): emscripten, Chromium and Python's websocket client (which
-# the tests drive it with). The four libraries the game needs are built with emscripten from the
+# .js, the .wasm and the .data (the data files), each with Brotli and gzip copies, for any static
+# web server. Installs what is missing (through sudo when not root): emscripten, brotli, Chromium
+# and Python's websocket client (which the tests drive it with). The four libraries the game needs are built with emscripten from the
 # upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
 # (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a folder named by its
 # version and a hash of its tarball and build steps, and a later run reuses it. The first run
@@ -36,7 +36,7 @@ lib_exports=(host jobs)
 source "$root/scripts/tarballs.sh"
 source "$root/scripts/setup.sh"
 
-packages=(emscripten cmake make pkg-config bzip2 chromium python3-websocket)
+packages=(emscripten cmake make pkg-config bzip2 brotli chromium python3-websocket)
 
 # Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
 # (emscripten's acorn lies there), and emscripten runs its tools with the system's Python.
@@ -118,6 +118,12 @@ EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build"
 nice -n 10 cmake --build "$out/build" -j "$jobs"
 # The page and its three files alone, for any static web server.
 cp "$root/web/index.html" "$out/build/zodi-vod-odido".{js,wasm,data} "$out/"
+# Each beside its Brotli and gzip copies at their best, for a server that sends a browser the one
+# it asks for: the same bytes, a fraction of the size to fetch.
+for file in "$out/index.html" "$out/zodi-vod-odido".{js,wasm,data}; do
+    brotli --best --force --keep --output="$file.br" "$file"
+    gzip --best --no-name --force --keep "$file"
+done
 echo "== Built in $((SECONDS - started)) s"
 echo "$out/index.html"
 

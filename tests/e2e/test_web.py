@@ -6,12 +6,15 @@ screen stays awake while it runs, and full screen keeps Esc for the game and lea
 gesture. On an emulated phone a finger plays it all, sideways, and upright the page asks to turn
 the phone. Not part of ./test: it needs the emscripten build."""
 
+import gzip
+import os
+import subprocess
 import unittest
 
 import navigate
 import screens
 from navigate import energy, to_intro, to_menu
-from web_page import WATCH_FRAMES, Page
+from web_page import BUILD, WATCH_FRAMES, Page
 from zodi_e2e import within
 
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
@@ -235,6 +238,24 @@ LAYOUT = """(() => {
 def red(p):
     """The pointer's red."""
     return p[0] > 180 and p[1] < 90 and p[2] < 90
+
+
+class Files(unittest.TestCase):
+    def test_each_file_has_brotli_and_gzip_copies_of_the_same_bytes_and_smaller(self):
+        for name in ("index.html", "zodi-vod-odido.js", "zodi-vod-odido.wasm",
+                     "zodi-vod-odido.data"):
+            with self.subTest(name):
+                path = os.path.join(BUILD, name)
+                with open(path, "rb") as f:
+                    plain = f.read()
+                with open(path + ".gz", "rb") as f:
+                    gzipped = f.read()
+                self.assertEqual(gzip.decompress(gzipped), plain)
+                unpacked = subprocess.run(["brotli", "--decompress", "--stdout", path + ".br"],
+                                          stdout=subprocess.PIPE, check=True).stdout
+                self.assertEqual(unpacked, plain)
+                self.assertLess(os.path.getsize(path + ".br"), len(gzipped))
+                self.assertLess(len(gzipped), len(plain))
 
 
 class Phone(unittest.TestCase):
