@@ -104,8 +104,8 @@ echo "== Libraries ready in $((SECONDS - started)) s"
 
 # The data files from the Linux build.
 zodi_install_packages
-echo "== Linux build: data files"
-zodi_build "$ZODI_BUILD" --target data >/dev/null
+echo "== Linux build: data files and icons"
+zodi_build "$ZODI_BUILD" --target data icon >/dev/null
 
 echo "== Building the game with emscripten into $out/build"
 pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
@@ -118,6 +118,8 @@ EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build"
 nice -n 10 cmake --build "$out/build" -j "$jobs"
 # The page and its three files alone, for any static web server.
 cp "$root/web/index.html" "$out/build/zodi-vod-odido".{js,wasm,data} "$out/"
+# The tab's icon: the desktop's saucer.
+cp "$ZODI_BUILD/assets/icon/icon-64.png" "$out/icon.png"
 # Each beside its Brotli and gzip copies at their best, for a server that sends a browser the one
 # it asks for: the same bytes, a fraction of the size to fetch.
 for file in "$out/index.html" "$out/zodi-vod-odido".{js,wasm,data}; do

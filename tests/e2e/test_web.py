@@ -258,6 +258,16 @@ class Files(unittest.TestCase):
                 self.assertLess(len(gzipped), len(plain))
 
 
+    def test_the_page_names_an_icon_that_it_has(self):
+        with Page("icon") as page:
+            page.open()
+            found = page.evaluate(
+                "fetch(document.querySelector('link[rel=icon]').href).then(async (r) => "
+                "[r.status, r.headers.get('Content-Type'), "
+                "Array.from(new Uint8Array(await r.arrayBuffer()).slice(1, 4))])")
+            self.assertEqual(found, [200, "image/png", list(b"PNG")])
+
+
 class Phone(unittest.TestCase):
     def test_a_finger_plays_the_whole_game_on_a_phone_held_sideways(self):
         with Page("phone") as page:
