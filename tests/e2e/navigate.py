@@ -10,7 +10,7 @@ import subprocess
 import time
 
 import screens
-from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, poll
+from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, picture_box, poll
 
 AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
 
@@ -250,6 +250,19 @@ def bars(width, height, box):
     found = [(0, 0, width, y0), (0, y0 + box_height, width, height), (0, 0, x0, height),
              (x0 + box_width, 0, width, height)]
     return [b for b in found if b[2] > b[0] and b[3] > b[1]]
+
+
+def check_fills_screen(test, shot, width, height):
+    """Asserts on a screenshot of a width x height screen that the picture fills it: nothing but
+    black beside its 4:3 box, and the picture lit on most of the box's edge columns. Returns the
+    box."""
+    x0, y0, box_width, box_height = box = picture_box(width, height)
+    for bar in bars(width, height, box):
+        test.assertEqual(shot.count(*bar, lambda p: max(p) > 8), 0, bar)
+    for x in (x0, x0 + box_width - 1):
+        test.assertGreater(shot.count(x, y0, x + 1, y0 + box_height, lambda p: max(p) > 8),
+                           box_height // 2, x)
+    return box
 
 
 def black_outside(shot, box):

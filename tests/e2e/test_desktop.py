@@ -33,14 +33,9 @@ class FullScreen(unittest.TestCase):
                     Session("fullscreen-%dx%d" % (width, height), screen=(width, height)) as session:
                 to_menu(session)
                 shot = session.whole_screen("menu-whole")
-                x0, y0, box_width, box_height = box = picture_box(width, height)
-                # Black on either side of the picture, nothing but black.
-                for bar in navigate.bars(width, height, box):
-                    self.assertEqual(shot.count(*bar, lambda p: max(p) > 8), 0, bar)
-                # And the menu reaches both sides of its box: most of each edge column is lit.
-                for x in (x0, x0 + box_width - 1):
-                    self.assertGreater(shot.count(x, y0, x + 1, y0 + box_height,
-                                                  lambda p: max(p) > 8), box_height // 2, x)
+                # Black on either side of the picture, nothing but black, and the menu reaches
+                # both sides of its box.
+                navigate.check_fills_screen(self, shot, width, height)
                 # The caption drawn at "Credits" is chosen where it is shown.
                 navigate.choose_credits(session)
                 session.key("space")

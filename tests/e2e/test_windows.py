@@ -16,7 +16,7 @@ import navigate
 import screens
 from navigate import game_window, to_game, to_menu
 from sound_server import RecordedServer
-from zodi_e2e import Session, picture_box
+from zodi_e2e import Session
 
 SETUP = os.environ.get("ZODI_WINDOWS_SETUP", "")
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
@@ -133,12 +133,8 @@ class ScaledDisplay(unittest.TestCase):
                      "/t", "REG_DWORD", "/d", str(dpi), "/f")
                 to_menu(session, audio_driver="dummy", extra_env={"WINEPREFIX": prefix})
                 shot = session.whole_screen("menu-whole")
-                x0, y0, box_width, box_height = box = picture_box(width, height)
-                for bar in navigate.bars(width, height, box):
-                    self.assertEqual(shot.count(*bar, lambda p: max(p) > 8), 0, bar)
-                for x in (x0, x0 + box_width - 1):
-                    self.assertGreater(shot.count(x, y0, x + 1, y0 + box_height,
-                                                  lambda p: max(p) > 8), box_height // 2, x)
+                x0, y0, box_width, box_height = navigate.check_fills_screen(self, shot, width,
+                                                                            height)
                 titles[dpi] = list(shot.region(x0, y0, x0 + box_width, y0 + box_height // 4))
                 navigate.choose_credits(session)
                 session.key("space")
