@@ -1,7 +1,7 @@
 # The browser's program (scripts/web.sh builds it with emscripten): zodi-vod-odido.js and .wasm,
 # with the data files packed into zodi-vod-odido.data, which the .js loads into its file system
 # before main. The data files come from a Linux build (ZODI_WEB_DATA_DIR), as the generator does not
-# run under emscripten. The page around it is web/index.html.
+# run under emscripten.
 set(ZODI_WEB_DATA_DIR "" CACHE PATH "Folder of the data files that a Linux build made")
 if(NOT IS_DIRECTORY "${ZODI_WEB_DATA_DIR}")
     message(FATAL_ERROR "ZODI_WEB_DATA_DIR (${ZODI_WEB_DATA_DIR}) is no folder: build the Linux "
@@ -30,3 +30,22 @@ target_link_options(zodi PRIVATE
 # Packed at link time: a changed data file links again.
 file(GLOB web_data_files ${ZODI_WEB_DATA_DIR}/*)
 set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files})
+
+# The page around it, in site/: the program's files under hashed names, the page, its service
+# worker and manifest, and the icons, which a Linux build draws (ZODI_ICON_DIR).
+set(ZODI_ICON_DIR "" CACHE PATH "Folder of the icons that a Linux build drew")
+if(NOT EXISTS "${ZODI_ICON_DIR}/web-icon-maskable-512.png")
+    message(FATAL_ERROR "ZODI_ICON_DIR (${ZODI_ICON_DIR}) holds no web-icon-maskable-512.png: "
+                        "build the Linux tree first (its target icon)")
+endif()
+file(GLOB web_page_files ${PROJECT_SOURCE_DIR}/web/*)
+add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/site/index.html
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM_DIR=$<TARGET_FILE_DIR:zodi>
+            -DPAGE_DIR=${PROJECT_SOURCE_DIR}/web -DICON_DIR=${ZODI_ICON_DIR}
+            -DSITE_DIR=${CMAKE_BINARY_DIR}/site -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+    DEPENDS zodi ${web_page_files} ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+            ${ZODI_ICON_DIR}/web-icon-maskable-512.png
+    COMMENT "Putting the page together in ${CMAKE_BINARY_DIR}/site"
+    VERBATIM)
+add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site/index.html)

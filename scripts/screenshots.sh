@@ -3,7 +3,7 @@
 # driven by the end-to-end harness: docs/menu.png (the menu, the first caption highlighted)
 # and docs/game.png (a game with UFOs over the city and the beam on one of them); then builds
 # the browser's page (scripts/web.sh) and takes docs/web.png, the page in headless Chromium
-# with the menu on its canvas.
+# with the menu on its canvas, and docs/web-phone.png, a game on an emulated phone by finger.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zodi_install_packages --tests
@@ -92,6 +92,7 @@ import os
 import subprocess
 import sys
 
+import navigate
 import screens
 from web_page import Page
 
@@ -106,4 +107,29 @@ with Page("readme", size=(1000, 720)) as page:
     path = os.path.join(docs, "web.png")
     subprocess.run(["convert", "png:-", "-strip", path], input=base64.b64decode(data), check=True)
     print("Written: docs/web.png")
+
+# A phone held sideways, by finger: a game with the beam where the finger holds it, the page
+# as the phone shows it, brought down from its three pixels a point to one.
+with Page("readme-phone") as page:
+    page.emulate_phone(844, 390)
+    page.open()
+    left, top, width, height = page.canvas_box()
+    page.touch_page("touchStart", left + width / 2, top + height / 2)
+    page.touch_page("touchEnd")
+    page.wait_for(lambda: screens.is_dark_starfield(page.picture()), "the intro")
+    page.finger_tap(320, 240)
+    page.wait_for(lambda: screens.is_menu(page.picture()), "the menu")
+    page.finger_tap(*screens.CAPTION_POINTS[0])
+    page.wait_for(lambda: screens.is_game(page.picture()), "the game")
+    navigate.wait_for_countdown(page, 2)
+    page.finger("touchStart", 420, 170)
+    try:
+        page.wait_for(lambda: navigate.energy(page.picture()) < 300, "the beam")
+        data = page.call("Page.captureScreenshot", format="png")["data"]
+    finally:
+        page.finger("touchEnd")
+    path = os.path.join(docs, "web-phone.png")
+    subprocess.run(["convert", "png:-", "-resize", "844x390", "-strip", path],
+                   input=base64.b64decode(data), check=True)
+    print("Written: docs/web-phone.png")
 EOF

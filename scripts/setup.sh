@@ -11,7 +11,7 @@ ZODI_BUILD=$ZODI_ROOT/build
 ZODI_PACKAGES=(
     build-essential cmake pkg-config git python3 ccache
     liballegro4-dev libsdl2-dev libx11-dev libxext-dev libwayland-dev libmpg123-dev libopenmpt-dev
-    libfreetype-dev
+    libfreetype-dev zlib1g-dev
     libgtest-dev libbenchmark-dev libsdl2-mixer-dev
     twolame espeak-ng flite sox fonts-ocr-a fonts-bebas-neue xfonts-75dpi
     libdecor-0-plugin-1-cairo

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the game for the browser with Debian 12's emscripten into build-web/: index.html, the
-# .js, the .wasm and the .data (the data files), each with Brotli and gzip copies, for any static
-# web server. Installs what is missing (through sudo when not root): emscripten, brotli, Chromium
+# .js, the .wasm and the .data (the data files) named by a hash of their content, the service
+# worker that keeps them for offline play, the manifest and icons for an install to a home
+# screen, and Brotli and gzip copies of each text and program file, for any static web server.
+# Installs what is missing (through sudo when not root): emscripten, brotli, Chromium
 # and Python's websocket client (which the tests drive it with). The four libraries the game needs are built with emscripten from the
 # upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
 # (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a folder named by its
@@ -13,7 +15,9 @@
 #
 # With --serve it then serves the page on http://127.0.0.1:8000/ (ZODI_WEB_PORT) for a player to
 # try, until Ctrl+C. With --test it runs the end-to-end tests of the page in headless Chromium
-# (tests/e2e/test_web.py), which serve it themselves; their screenshots go to build-web/e2e-shots.
+# (tests/e2e/test_web.py), which serve it themselves, and Lighthouse's audit of it as an installable
+# web app (fetched from the npm registry into the cache once); the screenshots go to
+# build-web/e2e-shots.
 set -euo pipefail
 serve=false
 run_tests=false
@@ -114,15 +118,15 @@ prefix_list=$(IFS=';' && echo "${prefixes[*]}")
 EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix_list" \
     -DCMAKE_FIND_ROOT_PATH="$prefix_list" -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF \
-    -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" >/dev/null
+    -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" -DZODI_ICON_DIR="$ZODI_BUILD/assets/icon" >/dev/null
 nice -n 10 cmake --build "$out/build" -j "$jobs"
-# The page and its three files alone, for any static web server.
-cp "$root/web/index.html" "$out/build/zodi-vod-odido".{js,wasm,data} "$out/"
-# The tab's icon: the desktop's saucer.
-cp "$ZODI_BUILD/assets/icon/icon-64.png" "$out/icon.png"
+# The page and its files alone (the build's site/), for any static web server; nothing of an
+# earlier build left beside them.
+find "$out" -maxdepth 1 -type f -delete
+cp "$out/build/site/"* "$out/"
 # Each beside its Brotli and gzip copies at their best, for a server that sends a browser the one
-# it asks for: the same bytes, a fraction of the size to fetch.
-for file in "$out/index.html" "$out/zodi-vod-odido".{js,wasm,data}; do
+# it asks for: the same bytes, a fraction of the size to fetch. (PNG is packed already.)
+for file in "$out"/*.{html,js,wasm,data,webmanifest}; do
     brotli --best --force --keep --output="$file.br" "$file"
     gzip --best --no-name --force --keep "$file"
 done
@@ -130,10 +134,22 @@ echo "== Built in $((SECONDS - started)) s"
 echo "$out/index.html"
 
 if $run_tests; then
+    # Lighthouse, the outside judge of the page as a web app, from the npm registry, once, into
+    # the cache; Debian's npm where the machine has none.
+    lighthouse_version=11.7.1
+    lighthouse=$cache/lighthouse-$lighthouse_version
+    if [ ! -e "$lighthouse/done" ]; then
+        command -v npm >/dev/null || zodi_install_missing npm
+        rm -rf "$lighthouse"
+        npm install --prefix "$lighthouse" --no-audit --no-fund --loglevel=error \
+            "lighthouse@$lighthouse_version"
+        touch "$lighthouse/done"
+    fi
     echo "== End-to-end tests in headless Chromium"
     # Debian's Python, which has the websocket client installed above.
     (cd "$root/tests/e2e" &&
         ZODI_WEB_BUILD="$out" ZODI_SHOTS_DIR="$out/e2e-shots" PYTHONDONTWRITEBYTECODE=1 \
+            ZODI_LIGHTHOUSE="$lighthouse/node_modules/lighthouse/cli/index.js" \
             /usr/bin/python3 -m unittest -v test_web)
 fi
 if $serve; then

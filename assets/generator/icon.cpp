@@ -37,31 +37,54 @@ Image resample_sky(const Image &patch, int size) {
     }
     return out;
 }
-} // namespace
 
-Image make_icon(int size) {
-    const double s = size;
-    Image sky = resample_sky(make_starfield(0).crop(sky_x, sky_y, sky_span, sky_span), size);
-    Image icon(size, size, Color{}, 0);
-    icon.fill(rounded_rect(0.03 * s, 0.03 * s, 0.97 * s, 0.97 * s, 0.16 * s),
-              [&](double x, double y) {
-                  int ix = std::clamp(static_cast<int>(x), 0, size - 1);
-                  int iy = std::clamp(static_cast<int>(y), 0, size - 1);
-                  return sky.at(ix, iy);
-              });
-
+// The beam and the saucer drawn into the square of side `s` whose corner is (x0, y0).
+void paint_saucer_and_beam(Image &icon, double x0, double y0, double s) {
     // The beam zigzags up from the bottom edge to the saucer's drive port.
     const std::vector<std::pair<double, double>> bolt = {
         {0.50, 0.96}, {0.44, 0.86}, {0.55, 0.78}, {0.47, 0.68}, {0.50, 0.56}};
     for (size_t i = 1; i < bolt.size(); ++i) {
-        Shape part = segment(bolt[i - 1].first * s, bolt[i - 1].second * s, bolt[i].first * s,
-                             bolt[i].second * s, 0.035 * s);
+        Shape part = segment(x0 + bolt[i - 1].first * s, y0 + bolt[i - 1].second * s,
+                             x0 + bolt[i].first * s, y0 + bolt[i].second * s, 0.035 * s);
         icon.fill(grow(part, 0.03 * s), solid(rgb(90, 110, 200)), 0.35f);
         icon.fill(part, solid(beam));
     }
 
-    // The saucer, nearly as wide as the icon, a little above the middle.
+    // The saucer, nearly as wide as the square, a little above the middle.
     const double width = 0.86 * s, height = width * 109 / 256;
-    paint_saucer(icon, s / 2, 0.40 * s - height / 2, width);
+    paint_saucer(icon, x0 + s / 2, y0 + 0.40 * s - height / 2, width);
+}
+
+// The sky as a paint for `icon.fill`.
+auto sky_paint(const Image &sky) {
+    return [&sky](double x, double y) {
+        int ix = std::clamp(static_cast<int>(x), 0, sky.width() - 1);
+        int iy = std::clamp(static_cast<int>(y), 0, sky.height() - 1);
+        return sky.at(ix, iy);
+    };
+}
+
+Image sky_of_size(int size) {
+    return resample_sky(make_starfield(0).crop(sky_x, sky_y, sky_span, sky_span), size);
+}
+} // namespace
+
+Image make_icon(int size) {
+    const double s = size;
+    Image sky = sky_of_size(size);
+    Image icon(size, size, Color{}, 0);
+    icon.fill(rounded_rect(0.03 * s, 0.03 * s, 0.97 * s, 0.97 * s, 0.16 * s), sky_paint(sky));
+    paint_saucer_and_beam(icon, 0, 0, s);
+    return icon;
+}
+
+Image make_maskable_icon(int size) {
+    const double s = size;
+    Image sky = sky_of_size(size);
+    Image icon(size, size, Color{}, 0);
+    icon.fill(rounded_rect(-1, -1, s + 1, s + 1, 0), sky_paint(sky));
+    // A launcher may cut the icon down to the circle of 80 % of its width around the middle:
+    // the saucer and beam at that size stay whole in it.
+    paint_saucer_and_beam(icon, 0.1 * s, 0.1 * s, 0.8 * s);
     return icon;
 }

@@ -13,3 +13,10 @@ constexpr std::array<int, 5> icon_sizes = {32, 48, 64, 128, 256};
 // transparent around the corners. The shapes are drawn at the size itself, the sky is the same
 // patch of the intro's starfield at every size, averaged down or spread up to it.
 Image make_icon(int size);
+
+// The sizes a web page's manifest names for a phone's home screen and splash.
+constexpr std::array<int, 2> web_icon_sizes = {192, 512};
+
+// The same saucer and beam smaller, on sky to every edge: the launcher cuts it to its own shape
+// (circle, rounded square) and the picture stays whole.
+Image make_maskable_icon(int size);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <zlib.h>
 
 Color rgb(int r, int g, int b) {
     return {r / 255.0f, g / 255.0f, b / 255.0f};
@@ -321,30 +325,14 @@ std::vector<uint8_t> encode_tga(const Pixels &pixels) {
 }
 
 namespace {
-uint32_t crc32(const uint8_t *data, size_t size, uint32_t crc = 0) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t n = 0; n < 256; ++n) {
-            uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i)
-        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-uint32_t adler32(const std::vector<uint8_t> &data) {
-    uint32_t a = 1, b = 0;
-    for (uint8_t byte : data) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    return b << 16 | a;
+// The neighbour that the sum left + up - up_left lies closest to, as PNG's Paeth filter picks.
+int paeth(int left, int up, int up_left) {
+    const int guess = left + up - up_left;
+    const int to_left = std::abs(guess - left), to_up = std::abs(guess - up),
+              to_up_left = std::abs(guess - up_left);
+    if (to_left <= to_up && to_left <= to_up_left)
+        return left;
+    return to_up <= to_up_left ? up : up_left;
 }
 
 void put_u32(std::vector<uint8_t> &out, uint32_t v) {
@@ -357,7 +345,7 @@ void put_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<ui
     size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), body.begin(), body.end());
-    put_u32(out, crc32(&out[start], out.size() - start));
+    put_u32(out, static_cast<uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
 }
 
 uint8_t to_byte(float v) {
@@ -366,36 +354,36 @@ uint8_t to_byte(float v) {
 } // namespace
 
 std::vector<uint8_t> encode_png(const Image &image) {
-    // Each row starts with filter type 0 (none).
-    std::vector<uint8_t> raw;
-    raw.reserve(static_cast<size_t>(image.width() * 4 + 1) * image.height());
+    const size_t stride = static_cast<size_t>(image.width()) * 4;
+    std::vector<uint8_t> pixels;
+    pixels.reserve(stride * image.height());
     for (int y = 0; y < image.height(); ++y) {
-        raw.push_back(0);
         for (int x = 0; x < image.width(); ++x) {
             Color c = image.at(x, y);
-            raw.push_back(to_byte(c.r));
-            raw.push_back(to_byte(c.g));
-            raw.push_back(to_byte(c.b));
-            raw.push_back(to_byte(image.alpha(x, y)));
+            pixels.insert(pixels.end(), {to_byte(c.r), to_byte(c.g), to_byte(c.b),
+                                         to_byte(image.alpha(x, y))});
         }
     }
-
-    // A zlib stream of stored deflate blocks, 65535 bytes at most each.
-    std::vector<uint8_t> zlib = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        size_t size = std::min<size_t>(65535, raw.size() - at);
-        bool last = at + size == raw.size();
-        zlib.push_back(last ? 1 : 0);
-        zlib.push_back(static_cast<uint8_t>(size & 0xFF));
-        zlib.push_back(static_cast<uint8_t>(size >> 8));
-        zlib.push_back(static_cast<uint8_t>(~size & 0xFF));
-        zlib.push_back(static_cast<uint8_t>((~size >> 8) & 0xFF));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                    raw.begin() + static_cast<std::ptrdiff_t>(at + size));
-        at += size;
-    } while (at < raw.size());
-    put_u32(zlib, adler32(raw));
+    // Each row as its Paeth filter's differences (type 4), which deflate packs far better than
+    // the pixels themselves.
+    std::vector<uint8_t> raw;
+    raw.reserve((stride + 1) * image.height());
+    for (size_t row = 0; row < static_cast<size_t>(image.height()); ++row) {
+        raw.push_back(4);
+        for (size_t i = 0; i < stride; ++i) {
+            const size_t at = row * stride + i;
+            const int left = i >= 4 ? pixels[at - 4] : 0;
+            const int up = row > 0 ? pixels[at - stride] : 0;
+            const int up_left = i >= 4 && row > 0 ? pixels[at - stride - 4] : 0;
+            raw.push_back(static_cast<uint8_t>(pixels[at] - paeth(left, up, up_left)));
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> zlib(packed_size);
+    if (compress2(zlib.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("PNG: deflate failed");
+    zlib.resize(packed_size);
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;

@@ -2,7 +2,8 @@
 //   zodi_assetgen OUTPUT_FOLDER [--only pictures|fonts|sounds|music|icon] [--loose]
 // The same build gives the same bytes every time. --loose also writes each picture as its own
 // TGA file next to gfx.dat (for looking at them). The desktop icons (icon-32.png, icon-48.png
-// ... icon-256.png) are no data files of the game: only --only icon writes them.
+// ... icon-256.png) and the web page's (web-icon-192.png, web-icon-maskable-192.png ...) are no
+// data files of the game: only --only icon writes them.
 
 #include "datafile.h"
 #include "fonts.h"
@@ -80,6 +81,11 @@ int main(int argc, char **argv) {
         for (int size : icon_sizes)
             write_file(folder / ("icon-" + std::to_string(size) + ".png"),
                        encode_png(make_icon(size)));
+        for (int size : web_icon_sizes) {
+            const std::string name = std::to_string(size) + ".png";
+            write_file(folder / ("web-icon-" + name), encode_png(make_icon(size)));
+            write_file(folder / ("web-icon-maskable-" + name), encode_png(make_maskable_icon(size)));
+        }
     }
     return 0;
 }

@@ -6,15 +6,21 @@ screen stays awake while it runs, and full screen keeps Esc for the game and lea
 gesture. On an emulated phone a finger plays it all, sideways, and upright the page asks to turn
 the phone. Not part of ./test: it needs the emscripten build."""
 
+import functools
 import gzip
+import json
 import os
+import shutil
 import subprocess
+import tempfile
+import threading
 import unittest
 
 import navigate
 import screens
 from navigate import energy, to_intro, to_menu
-from web_page import BUILD, WATCH_FRAMES, Page
+from web_page import (BUILD, WATCH_FRAMES, Page, QuietHandler, QuietServer, page_files,
+                      program_files)
 from zodi_e2e import within
 
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
@@ -75,17 +81,23 @@ class Browser(unittest.TestCase):
                           timeout=10)
 
     def test_the_canvas_is_scaled_4_to_3_to_the_browser_window(self):
-        for size in ((800, 640), (1280, 700)):
+        for size in ((800, 640), (1280, 700), (1600, 900)):
             with self.subTest(size=size), Page("scale-%dx%d" % size, size=size) as page:
                 to_intro(page)
                 left, top, width, height = page.canvas_box()
                 self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
-                # As large as the window allows beside the controls' line: as wide as the page,
-                # or as high as what the line leaves.
+                # As large as the window allows beside the controls' line (as wide as the page,
+                # or as high as what the line leaves), or a little smaller, 640 pixels a whole
+                # number of times; in the middle.
                 page_width, bar_top = page.evaluate(
                     "[innerWidth, document.getElementById('bar').getBoundingClientRect().top]")
-                self.assertTrue(abs(width - page_width) < 1 or abs(top + height - bar_top) < 1,
+                largest = min(page_width, bar_top * 4 / 3)
+                self.assertTrue(abs(width - largest) < 1 or
+                                (abs(width - 640 * round(width / 640)) < 0.05 and
+                                 width >= 0.8 * largest),
                                 (left, top, width, height, page_width, bar_top))
+                self.assertAlmostEqual(left + width / 2, page_width / 2, delta=1)
+                self.assertAlmostEqual(top + height / 2, bar_top / 2, delta=1)
                 self.assertEqual(page.evaluate("getComputedStyle(canvas).imageRendering"),
                                  "pixelated")
 
@@ -242,8 +254,7 @@ def red(p):
 
 class Files(unittest.TestCase):
     def test_each_file_has_brotli_and_gzip_copies_of_the_same_bytes_and_smaller(self):
-        for name in ("index.html", "zodi-vod-odido.js", "zodi-vod-odido.wasm",
-                     "zodi-vod-odido.data"):
+        for name in page_files() + ["sw.js", "manifest.webmanifest"]:
             with self.subTest(name):
                 path = os.path.join(BUILD, name)
                 with open(path, "rb") as f:
@@ -266,6 +277,244 @@ class Files(unittest.TestCase):
                 "[r.status, r.headers.get('Content-Type'), "
                 "Array.from(new Uint8Array(await r.arrayBuffer()).slice(1, 4))])")
             self.assertEqual(found, [200, "image/png", list(b"PNG")])
+
+
+# The service worker's caches: each one's name and the names of the files it holds.
+CACHED = """caches.keys().then((names) => Promise.all(names.map((name) =>
+  caches.open(name).then((cache) => cache.keys()).then((requests) =>
+    [name, requests.map((request) => request.url.split('/').pop()).sort()]))))"""
+
+# The files that this document fetched, by name.
+FETCHED = "performance.getEntriesByType('resource').map((entry) => entry.name.split('/').pop())"
+
+
+def wait_until_kept(page, folder):
+    """Waits until a service worker runs the page and its one cache holds the page and the
+    program's files of the build in `folder`; returns that cache's files."""
+    page.wait_for(lambda: page.evaluate("!!navigator.serviceWorker.controller"),
+                  "a service worker running the page")
+    wanted = set(page_files(folder) + ["manifest.webmanifest"])
+
+    def kept():
+        cached = page.evaluate(CACHED)
+        return cached[0][1] if len(cached) == 1 and wanted <= set(cached[0][1]) else None
+    return page.wait_for(kept, "the build's files in one cache, and no other cache")
+
+
+def site_folder():
+    """The page as the build put it together, before the compressed copies."""
+    return os.path.join(BUILD, "build", "site")
+
+
+def put_together_again(folder):
+    """A second build of the page in `folder`: the same program with its .js and .wasm changed,
+    as a new version's would be (the .js marks the page as the second build; the .wasm gains a
+    custom section, which the engine skips), put together by the build's own step."""
+    program = os.path.join(BUILD, "build")
+    cache = {}
+    with open(os.path.join(program, "CMakeCache.txt")) as f:
+        for line in f:
+            name, _, value = line.strip().partition("=")
+            cache[name.split(":")[0]] = value
+    made = os.path.join(folder, "program")
+    os.makedirs(made)
+    for extension in ("js", "wasm", "data"):
+        shutil.copy(os.path.join(program, "zodi-vod-odido." + extension), made)
+    with open(os.path.join(made, "zodi-vod-odido.js"), "a") as f:
+        f.write("\nwindow.zodiSecondBuild = true;\n")
+    with open(os.path.join(made, "zodi-vod-odido.wasm"), "ab") as f:
+        name = b"zodi-build"
+        body = bytes([len(name)]) + name + b"2"
+        f.write(bytes([0, len(body)]) + body)
+    source = cache["CMAKE_HOME_DIRECTORY"]
+    site = os.path.join(folder, "site")
+    subprocess.run(["cmake", "-DPROGRAM_DIR=" + made, "-DPAGE_DIR=" + os.path.join(source, "web"),
+                    "-DICON_DIR=" + cache["ZODI_ICON_DIR"], "-DSITE_DIR=" + site,
+                    "-P", os.path.join(source, "cmake", "web_site.cmake")], check=True)
+    return site
+
+
+def serve_instead(folder, site):
+    """The served folder holds `site`'s files, and nothing else."""
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    for name in os.listdir(site):
+        shutil.copy(os.path.join(site, name), folder)
+
+
+class Installed(unittest.TestCase):
+    def test_the_manifest_makes_the_page_installable_with_icons_that_it_has(self):
+        with Page("manifest") as page:
+            page.open()
+            manifest = page.call("Page.getAppManifest")
+            self.assertEqual(manifest["errors"], [])
+            self.assertEqual(page.call("Page.getInstallabilityErrors")["installabilityErrors"],
+                             [])
+            # Each icon as the manifest says: there, a PNG of its size; the maskable ones opaque
+            # to the corners, where a launcher's mask may leave them.
+            icons = page.evaluate("""fetch('manifest.webmanifest').then((r) => r.json())
+              .then((manifest) => Promise.all(manifest.icons.map((icon) =>
+                fetch(icon.src).then((r) => r.blob()).then(createImageBitmap).then((bitmap) => {
+                  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+                  const context = canvas.getContext('2d');
+                  context.drawImage(bitmap, 0, 0);
+                  return [icon.sizes, icon.purpose, bitmap.width + 'x' + bitmap.height,
+                          context.getImageData(0, 0, 1, 1).data[3]];
+                }))))""")
+            self.assertEqual(sorted((sizes, purpose) for sizes, purpose, _, _ in icons),
+                             [("192x192", "any"), ("192x192", "maskable"),
+                              ("512x512", "any"), ("512x512", "maskable")])
+            for sizes, purpose, drawn, corner in icons:
+                self.assertEqual(drawn, sizes)
+                self.assertEqual(corner, 255 if purpose == "maskable" else 0, (sizes, purpose))
+
+    def test_after_one_visit_the_game_starts_with_no_network(self):
+        with Page("offline") as page:
+            page.open()
+            wait_until_kept(page, BUILD)
+            page.go_offline()
+            to_menu(page)
+
+    def test_a_new_build_replaces_the_old_whole_on_the_next_visit(self):
+        with tempfile.TemporaryDirectory(prefix="zodi-web-builds-") as work:
+            served = os.path.join(work, "served")
+            os.makedirs(served)
+            serve_instead(served, site_folder())
+            second = put_together_again(work)
+            old, new = program_files(site_folder()), program_files(second)
+            self.assertNotEqual(old["js"], new["js"])
+            self.assertNotEqual(old["wasm"], new["wasm"])
+            with Page("new-build", folder=served) as page:
+                page.open()
+                wait_until_kept(page, served)
+                serve_instead(served, second)
+
+                to_intro(page)
+                self.assertTrue(page.evaluate("window.zodiSecondBuild === true"))
+                fetched = set(page.evaluate(FETCHED))
+                self.assertLessEqual({new["js"], new["wasm"], new["data"]}, fetched)
+                self.assertFalse({old["js"], old["wasm"]} & fetched)
+                # The old build's cache gives way to the new one's, whole.
+                kept = wait_until_kept(page, served)
+                self.assertFalse({old["js"], old["wasm"]} & set(kept))
+
+                # And with no network, the new build is the one that plays.
+                page.go_offline()
+                to_menu(page)
+                self.assertTrue(page.evaluate("window.zodiSecondBuild === true"))
+
+
+# Screens of several pixel densities: the page's size in CSS pixels, the screen's pixels to a CSS
+# pixel, whether it is a phone, and the square of the screen's pixels that each game pixel
+# should take: None where a whole number would lose more than a fifth of the size, and the game
+# takes the largest size instead.
+DENSITIES = [
+    (1000, 760, 2, False, 3),  # 1920x1440 of the screen's pixels for the 2000x1460 free
+    (1280, 800, 1.5, False, 2),  # 1280x960 for 1920x1155
+    # A phone: 1280x960 for 2532x1080. Its size and place alone are checked: headless Chromium's
+    # software compositor draws any canvas scaled to 1280 screen pixels at this density with
+    # one column doubled in its middle, on a bare page too.
+    (844, 390, 3, True, 2),
+    (1366, 768, 1, False, None),  # 640x480 would be 65 % of the 984x738 free
+]
+
+
+# Installed before the page's own scripts: once zodiHeld is set, the game's frames no longer
+# reach the canvas, which keeps the last one, so that the screen shows the very picture read.
+HOLD_FRAMES = """(() => {
+  window.zodiHeld = false;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (!zodiHeld)
+      put.apply(this, args);
+  };
+})()"""
+
+# Resolves once the browser has drawn two more frames of the page.
+TWO_FRAMES = "new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))"
+
+
+class Sharp(unittest.TestCase):
+    def test_each_game_pixel_is_a_whole_square_of_the_screens_pixels_where_the_size_allows(self):
+        with Page("sharp") as page:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=HOLD_FRAMES)
+            to_menu(page)
+            page.evaluate("zodiHeld = true")
+            picture = page.picture()
+            for width, height, ratio, phone, square in DENSITIES:
+                with self.subTest(width=width, height=height, ratio=ratio):
+                    page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                              deviceScaleFactor=ratio, mobile=phone)
+                    page.wait_for(lambda: page.evaluate("innerWidth") == width, "the new size")
+                    page.keep("sharp-%dx%d@%s" % (width, height, ratio))
+                    page.evaluate(TWO_FRAMES)
+                    left, top, shown, _ = page.canvas_box()
+                    shot = page.device_screenshot()
+                    if square is None:
+                        self.check_largest_and_unblended(page, shot, picture)
+                        continue
+                    # To the 64th of a CSS pixel that the browser lays out in.
+                    self.assertAlmostEqual(shown * ratio, 640 * square, delta=ratio / 64)
+                    x0, y0 = left * ratio, top * ratio
+                    self.assertAlmostEqual(x0, round(x0), delta=ratio / 64, msg="between pixels")
+                    self.assertAlmostEqual(y0, round(y0), delta=ratio / 64, msg="between pixels")
+                    if phone:
+                        continue
+                    x0, y0 = round(x0), round(y0)
+                    for y in range(480):
+                        row = picture.rgb[y * 640 * 3:(y + 1) * 640 * 3]
+                        wanted = b"".join(row[i:i + 3] * square for i in range(0, len(row), 3))
+                        for line in range(y0 + y * square, y0 + (y + 1) * square):
+                            at = (line * shot.width + x0) * 3
+                            self.assertEqual(shot.rgb[at:at + len(wanted)], wanted,
+                                             "game row %d, screen row %d" % (y, line))
+
+    def check_largest_and_unblended(self, page, shot, picture):
+        """As large as the page allows at 4:3, and every pixel of it one of the picture's own
+        colours: sharp, no blur."""
+        free = page.evaluate("(() => { const r = document.getElementById('screen')"
+                             ".getBoundingClientRect(); return [r.width, r.height]; })()")
+        left, top, width, height = page.canvas_box()
+        self.assertAlmostEqual(width, min(free[0], free[1] * 4 / 3), delta=1)
+        colours = {picture.rgb[i:i + 3] for i in range(0, len(picture.rgb), 3)}
+        x0, y0 = round(left) + 1, round(top) + 1
+        shown = {shot.rgb[at:at + 3] for y in range(y0, y0 + int(height) - 2)
+                 for at in range((y * shot.width + x0) * 3, (y * shot.width + x0 + int(width) - 2) * 3, 3)}
+        self.assertLessEqual(shown, colours)
+
+
+class Lighthouse(unittest.TestCase):
+    """Lighthouse's audits of the page as a phone sees it (its default): as an installable web
+    app, for accessibility and for the web's best practices, each to the full score. Its
+    performance score depends on the machine's speed: the benchmark keeps it."""
+
+    def test_lighthouse_scores_the_page_in_full(self):
+        cli = os.environ.get("ZODI_LIGHTHOUSE")
+        if not cli:
+            self.skipTest("ZODI_LIGHTHOUSE names no Lighthouse (scripts/web.sh --test fetches it)")
+        handler = functools.partial(QuietHandler, directory=os.path.abspath(BUILD))
+        server = QuietServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            with tempfile.TemporaryDirectory(prefix="zodi-lighthouse-") as work:
+                report = os.path.join(work, "report.json")
+                subprocess.run(
+                    ["node", cli, "http://127.0.0.1:%d/" % server.server_address[1],
+                     "--only-categories=pwa,accessibility,best-practices", "--quiet",
+                     "--chrome-flags=--headless=new --no-sandbox --user-data-dir=" +
+                     os.path.join(work, "profile"), "--output=json", "--output-path=" + report],
+                    env=dict(os.environ, CHROME_PATH=shutil.which("chromium")), check=True,
+                    timeout=300)
+                with open(report) as f:
+                    result = json.load(f)
+        finally:
+            server.shutdown()
+            server.server_close()
+        for name, category in result["categories"].items():
+            failed = [audit["id"] for audit in category["auditRefs"] if audit["weight"] > 0 and
+                      result["audits"][audit["id"]]["score"] not in (1, None)]
+            with self.subTest(name):
+                self.assertEqual((category["score"], failed), (1, []))
 
 
 class Phone(unittest.TestCase):

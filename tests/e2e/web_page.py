@@ -9,6 +9,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -21,6 +22,27 @@ from zodi_e2e import Image, poll
 BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
                                                        "build-web"))
 SHOTS = os.environ.get("ZODI_SHOTS_DIR", "")
+
+def program_files(folder=BUILD):
+    """The program's three files in a built page's folder, whose names carry a hash of their
+    content: {'js': name, 'wasm': name, 'data': name}."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        parts = name.split(".")
+        if len(parts) == 3 and parts[0] == "zodi-vod-odido" and parts[2] in ("js", "wasm", "data"):
+            if parts[2] in found:
+                raise AssertionError("two builds' files in %s: %s, %s" % (folder, found[parts[2]], name))
+            found[parts[2]] = name
+    if len(found) != 3:
+        raise AssertionError("the program's files in %s: only %s" % (folder, sorted(found.values())))
+    return found
+
+
+def page_files(folder=BUILD):
+    """The page and the program's files, as a browser fetches them to play."""
+    files = program_files(folder)
+    return ["index.html", files["js"], files["wasm"], files["data"]]
+
 
 # The keys the tests press, by their X names: the DOM's key, code and keyCode (SDL reads the
 # last two).
@@ -85,13 +107,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser drops a connection whenever it stops a fetch it no longer needs.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 class Page:
     """One browser with one page on the build folder (or another folder), served here."""
 
     def __init__(self, name, folder=BUILD, size=(800, 640)):
         self.name = name
         handler = functools.partial(QuietHandler, directory=os.path.abspath(folder))
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
         self.profile = tempfile.mkdtemp(prefix="zodi-chromium-")
@@ -274,6 +303,24 @@ class Page:
         """A quick tap: the finger down and up at once."""
         self.finger("touchStart", x, y)
         self.finger("touchEnd")
+
+    def go_offline(self):
+        """No network: the browser's emulated as offline, and the server stopped as well."""
+        self.call("Network.enable")
+        self.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+        self.server.shutdown()
+        # Closed, not only stopped: a connection is then refused rather than left waiting.
+        self.server.server_close()
+
+    def device_screenshot(self):
+        """The page as the screen shows it, in the screen's own pixels."""
+        png = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
+        size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=png, check=True,
+                              stdout=subprocess.PIPE).stdout.split()
+        rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, check=True,
+                             stdout=subprocess.PIPE).stdout
+        return Image(int(size[0]), int(size[1]), rgb)
 
     def click_page(self, x, y):
         """A click at (x, y) of the page itself, in CSS pixels."""

@@ -1,0 +1,53 @@
+# Puts the page together (cmake -P, run after each link of the browser's program): the program's
+# three files named by a hash of their content, the page and its service worker naming them, the
+# manifest and its icons. A browser may keep a file under a hashed name for ever, and a new build
+# has new names: a page never runs with files of two builds.
+#   -DPROGRAM_DIR=  folder of zodi-vod-odido.js, .wasm and .data as emscripten made them
+#   -DPAGE_DIR=     the page's sources (web/)
+#   -DICON_DIR=     the icons that the Linux build drew
+#   -DSITE_DIR=     the folder to fill; emptied first
+foreach(variable PROGRAM_DIR PAGE_DIR ICON_DIR SITE_DIR)
+    if(NOT ${variable})
+        message(FATAL_ERROR "${variable} is not given")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${SITE_DIR})
+file(MAKE_DIRECTORY ${SITE_DIR})
+
+set(build_hashes "")
+foreach(extension js wasm data)
+    file(SHA256 ${PROGRAM_DIR}/zodi-vod-odido.${extension} hash)
+    string(SUBSTRING ${hash} 0 16 hash)
+    set(name zodi-vod-odido.${hash}.${extension})
+    file(COPY_FILE ${PROGRAM_DIR}/zodi-vod-odido.${extension} ${SITE_DIR}/${name})
+    string(TOUPPER ${extension} upper)
+    set(ZODI_PROGRAM_${upper} ${name})
+    string(APPEND build_hashes "${hash}\n")
+endforeach()
+
+set(icons icon.png)
+file(COPY_FILE ${ICON_DIR}/icon-64.png ${SITE_DIR}/icon.png)
+foreach(size 192 512)
+    foreach(kind icon icon-maskable)
+        file(COPY_FILE ${ICON_DIR}/web-${kind}-${size}.png ${SITE_DIR}/${kind}-${size}.png)
+        list(APPEND icons ${kind}-${size}.png)
+    endforeach()
+endforeach()
+
+configure_file(${PAGE_DIR}/index.html ${SITE_DIR}/index.html @ONLY)
+configure_file(${PAGE_DIR}/manifest.webmanifest ${SITE_DIR}/manifest.webmanifest COPYONLY)
+
+# The service worker keeps one build's files in a cache named by all of them together.
+foreach(file index.html manifest.webmanifest ${icons})
+    file(SHA256 ${SITE_DIR}/${file} hash)
+    string(APPEND build_hashes "${hash}\n")
+endforeach()
+string(SHA256 ZODI_BUILD_ID "${build_hashes}")
+string(SUBSTRING ${ZODI_BUILD_ID} 0 16 ZODI_BUILD_ID)
+set(ZODI_SITE_FILES "")
+foreach(file index.html ${ZODI_PROGRAM_JS} ${ZODI_PROGRAM_WASM} ${ZODI_PROGRAM_DATA}
+        manifest.webmanifest ${icons})
+    string(APPEND ZODI_SITE_FILES "  '${file}',\n")
+endforeach()
+configure_file(${PAGE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
