@@ -1,32 +1,131 @@
 """The browser build's figures (scripts/bench.sh): the size of the page and its files, plain and
 gzipped; how soon the intro is on the canvas after navigation, the start click given as soon
-as the page can take it; and the frames a second of a game. Each page in a fresh headless
-Chromium with an empty profile, as on a first visit, served from 127.0.0.1.
+as the page can take it, and on an emulated phone after a tap; the frames a second of a game;
+the time from a press to the beam's sound leaving the page; and Lighthouse's performance score.
+Each page in a fresh headless Chromium with an empty profile, as on a first visit, served from
+127.0.0.1.
 
-Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON"""
+The benchmark ends with status 1 when fewer than MIN_MEASURED presses show the beam's sound, or
+a sound comes before its press: better no figure than a wrong one.
 
+Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON
+with ZODI_LIGHTHOUSE naming Lighthouse's cli/index.js (without it, or where it is missing, the
+score is left out with a note)."""
+
+import base64
+import functools
 import gzip
 import json
 import os
+import random
+import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
+import navigate  # noqa: E402
 import screens  # noqa: E402
-from web_page import Page, WATCH_FRAMES  # noqa: E402
+from web_page import Page, QuietHandler, QuietServer, WATCH_FRAMES, page_files  # noqa: E402
+from zodi_e2e import AUDIO_RATE  # noqa: E402
 
-PAGE_FILES = ("index.html", "zodi-vod-odido.js", "zodi-vod-odido.wasm", "zodi-vod-odido.data")
 LOADS = 5
 PLAY_SECONDS = 5
+PHONE = (844, 390)  # a phone held sideways, in CSS pixels
+
+# Press to sound: as bench/press_to_sound.py presses, over the sky. Short presses (firing takes
+# 75 of the 100 units of energy, the frames between give back 65 or more), each with the beam's
+# energy; spaced a little at random, so that they fall at every point of the game's frame and of
+# the audio node's buffer.
+PRESSES = 20
+MIN_MEASURED = 16
+PRESS_SECONDS = 0.15
+PRESS_SPACING = 0.8
+PRESS_SPREAD = 0.2
+AIM = (320, 150)
+# The output's high-frequency energy is noted in chunks of CHUNK samples (0.36 ms: an onset is
+# taken as its chunk's first sample). The beam's onset is the first chunk after the press
+# ONSET_RATIO times above the median over BASELINE_MS before it (and at least a tenth of the
+# noise's own), looked for from EARLY_MS before the press, so that a wrong clock shows as a
+# sound before its press, until ONSET_TIMEOUT_MS after it.
+CHUNK = 16
+BASELINE_MS = 300
+EARLY_MS = 50
+ONSET_RATIO = 30.0
+ONSET_TIMEOUT_MS = 500
+
+# Installed before the page's own scripts: the DOM's time of each press of the first button
+# (pointerdown and mousedown, seen first, in the capture phase) and of the first touch.
+WATCH_PRESSES = """(() => {
+  const presses = window.zodiPresses = { pointerdown: [], mousedown: [], touchedAt: null };
+  for (const kind of ['pointerdown', 'mousedown'])
+    addEventListener(kind, (event) => {
+      if (event.button === 0)
+        presses[kind].push(event.timeStamp);
+    }, true);
+  addEventListener('touchstart', (event) => {
+    if (presses.touchedAt === null)
+      presses.touchedAt = event.timeStamp;
+  }, true);
+})()"""
+
+# Wraps SDL's audio node once it plays: after SDL's mix, each call notes the page's clock at the
+# call, the audio context's time then, the time the buffer is to play at, and the buffer's
+# high-frequency energy (sum of squared first differences of left plus right over two) in chunks
+# of CHUNK samples.
+WATCH_SOUND = """(() => {
+  const node = Module.SDL2.audio.scriptProcessorNode;
+  const context = Module.SDL2.audioContext;
+  const mix = node.onaudioprocess;
+  const sound = window.zodiSound = { calls: [], rate: context.sampleRate,
+                                     bufferSize: node.bufferSize, last: 0 };
+  node.onaudioprocess = (event) => {
+    const now = performance.now();
+    const current = context.currentTime;
+    mix(event);
+    const output = event.outputBuffer;
+    const left = output.getChannelData(0);
+    const right = output.numberOfChannels > 1 ? output.getChannelData(1) : left;
+    const energies = [];
+    let previous = sound.last;
+    for (let start = 0; start < left.length; start += %d) {
+      let total = 0;
+      for (let i = start; i < Math.min(left.length, start + %d); i++) {
+        const mono = (left[i] + right[i]) / 2;
+        total += (mono - previous) * (mono - previous);
+        previous = mono;
+      }
+      energies.push(total);
+    }
+    sound.last = previous;
+    sound.calls.push([now, current, event.playbackTime, energies]);
+  };
+})()""" % (CHUNK, CHUNK)
+
+# Writes the page's /bzzt.mp2, given as base64, once the data files are in place, before main.
+PUT_NOISE = """(() => {
+  const bytes = Uint8Array.from(atob('%s'), (c) => c.charCodeAt(0));
+  Module.onRuntimeInitialized = () => FS.writeFile('/bzzt.mp2', bytes);
+})()"""
+
+# Lighthouse's score moves with the machine's load: the median of a few runs.
+LIGHTHOUSE_RUNS = 3
+LIGHTHOUSE_METRICS = {"first_contentful_paint_ms": "first-contentful-paint",
+                      "largest_contentful_paint_ms": "largest-contentful-paint",
+                      "total_blocking_time_ms": "total-blocking-time",
+                      "cumulative_layout_shift": "cumulative-layout-shift",
+                      "speed_index_ms": "speed-index"}
 
 
 def sizes(folder):
     """Each file's bytes: plain, gzipped as a static server does it on the fly (zlib's level 6),
     and the Brotli and gzip copies that the build puts beside it."""
     files = {}
-    for name in PAGE_FILES:
+    for name in page_files(folder):
         path = os.path.join(folder, name)
         with open(path, "rb") as f:
             data = f.read()
@@ -76,6 +175,222 @@ def frames_of_a_game(folder):
         return times, (end - start) / 1000
 
 
+def one_tap(folder):
+    """On an emulated phone held sideways: milliseconds from navigation to the start button
+    taking taps, the finger's touch on its middle (the page's touchstart), the click that the
+    tap makes, and the first frame on the canvas with something lit; and from the touch to that
+    frame."""
+    with Page("bench-phone", folder=folder) as page:
+        page.emulate_phone(*PHONE)
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_FRAMES)
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_PRESSES)
+        page.call("Page.navigate", url=page.url + "index.html")
+        page.wait_for(lambda: page.evaluate("!!document.getElementById('start')"),
+                      "the start button", interval=0.005)
+        ready = page.evaluate("performance.now()")
+        x, y = page.evaluate("(() => { const r = document.getElementById('start')"
+                             ".getBoundingClientRect(); return [r.x + r.width / 2, "
+                             "r.y + r.height / 2]; })()")
+        page.touch_page("touchStart", x, y)
+        page.touch_page("touchEnd")
+        page.wait_for(lambda: page.evaluate("zodiFrames.firstLit !== null"), "the intro",
+                      interval=0.02)
+        touched, clicked, lit = page.evaluate(
+            "[zodiPresses.touchedAt, zodiFrames.clickedAt, zodiFrames.firstLit]")
+        return {"ready_ms": ready, "touched_ms": touched, "clicked_ms": clicked,
+                "first_intro_frame_ms": lit, "tap_to_intro_ms": lit - touched}
+
+
+def noise_for_the_beam():
+    """The white noise that bench/press_to_sound.py puts in the place of the beam's loop, made
+    by its own function: the file's bytes, its lead (decoded frames before the noise starts) and
+    its RMS level in 16-bit units."""
+    # press_to_sound.py's module needs python3-xlib, which scripts/bench.sh installs.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from press_to_sound import make_noise
+    with tempfile.TemporaryDirectory(prefix="zodi-web-noise-") as work:
+        lead, rms = make_noise(work)
+        with open(os.path.join(work, "bzzt.mp2"), "rb") as f:
+            return f.read(), lead, rms
+
+
+def chunk_times(calls, rate, device_ms):
+    """Each noted chunk of the audio node's output as (call, energy, leaving ms): the page's
+    clock at the call plus how far ahead of the context's time then its first sample is to play,
+    plus the device's latencies."""
+    chunks = []
+    for index, (now, current, playback, energies) in enumerate(calls):
+        for k, energy in enumerate(energies):
+            ahead = (playback + k * CHUNK / rate - current) * 1000
+            chunks.append((index, energy, now + ahead + device_ms))
+    return chunks
+
+
+def sound_onset(calls, chunks, pressed, expected_energy):
+    """The first chunk of the beam's noise after a press at `pressed` (the page's clock), as an
+    index into `chunks`, or None. Looked for in the calls from EARLY_MS before the press."""
+    before = [energy for index, energy, _ in chunks
+              if pressed - EARLY_MS - BASELINE_MS <= calls[index][0] < pressed - EARLY_MS]
+    if not before:
+        return None
+    threshold = max(statistics.median(before) * ONSET_RATIO, expected_energy / 10)
+    for at, (index, energy, _) in enumerate(chunks):
+        called = calls[index][0]
+        if called < pressed - EARLY_MS:
+            continue
+        if called > pressed + ONSET_TIMEOUT_MS:
+            return None
+        if energy > threshold:
+            return at
+    return None
+
+
+def press_to_sound(folder):
+    """From a press of the mouse button over the sky in a game to the beam's first sample
+    leaving the page's audio graph. The beam's loop, bzzt.mp2, is swapped in the page's file
+    system before main for the loud white noise of bench/press_to_sound.py, so that its onset
+    stands clear of the music. PRESSES presses of PRESS_SECONDS, PRESS_SPACING apart (plus up to
+    PRESS_SPREAD). Press: the DOM event's timeStamp (pointerdown or mousedown, whichever is
+    earlier). Sound: SDL's audio node (a ScriptProcessorNode) is wrapped to note, after SDL's
+    mix, the high-frequency energy of its output in chunks of CHUNK samples; a chunk leaves the
+    graph at the page's clock at its call + (the call's playbackTime + its place / the rate - the
+    context's currentTime at the call), and the device's baseLatency + outputLatency on top.
+    The noise's own lead of decoded frames is taken off. For each press also the page's part
+    (press to the call that gives the onset), the graph and device's part (the rest), and the
+    first frame put on the canvas after the press."""
+    noise, lead, noise_rms = noise_for_the_beam()
+    # A chunk's high-frequency energy as the mix plays the noise at full volume, in the floats
+    # of Web Audio: white noise's first differences carry twice its power.
+    expected_energy = 2 * CHUNK * (noise_rms / 32768) ** 2
+    with Page("bench-press-to-sound", folder=folder) as page:
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_FRAMES)
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_PRESSES)
+        page.open()
+        page.evaluate(PUT_NOISE % base64.b64encode(noise).decode())
+        page.start_click()
+        page.wait_for_screen("intro", lambda s: not screens.is_black(s))
+        navigate.leave_for_menu(page)
+        navigate.choose_game(page)
+        if page.evaluate("FS.readFile('/bzzt.mp2').length") != len(noise):
+            raise RuntimeError("the page's bzzt.mp2 is not the noise")
+        page.wait_for(lambda: page.evaluate("Module.SDL2.audioContext.state") == "running",
+                      "the audio context running")
+        page.evaluate(WATCH_SOUND)
+        page.move(*AIM)
+        navigate.wait_for_full_energy(page)
+        navigate.wait_for_countdown(page, 1)
+        # A baseline of sound before the first press.
+        page.wait_for(lambda: page.evaluate("zodiSound.calls.length") * 1000 * page.evaluate(
+            "zodiSound.bufferSize / zodiSound.rate") > 2 * BASELINE_MS, "the sound noted")
+        page.evaluate("zodiPresses.pointerdown.length = zodiPresses.mousedown.length = 0")
+        spread = random.Random(1)
+        next_press = time.monotonic()
+        for _ in range(PRESSES):
+            while time.monotonic() < next_press:
+                time.sleep(0.005)
+            next_press += PRESS_SPACING + spread.uniform(0, PRESS_SPREAD)
+            page.hold(PRESS_SECONDS)
+        last = page.evaluate("performance.now()")
+        page.wait_for(lambda: page.evaluate("zodiSound.calls.at(-1)[0]") >
+                      last + ONSET_TIMEOUT_MS, "the sound after the last press")
+        downs = page.evaluate("[zodiPresses.pointerdown, zodiPresses.mousedown]")
+        calls = page.evaluate("zodiSound.calls")
+        frames = page.evaluate("zodiFrames.times")
+        context = page.evaluate(
+            "(() => { const c = Module.SDL2.audioContext; return { sample_rate: c.sampleRate, "
+            "base_latency_ms: c.baseLatency * 1000, output_latency_ms: c.outputLatency * 1000, "
+            "buffer_frames: Module.SDL2.audio.scriptProcessorNode.bufferSize }; })()")
+
+    if len(downs[0]) != PRESSES or len(downs[1]) != PRESSES:
+        raise RuntimeError("%d presses given, the page saw %d pointerdown and %d mousedown" %
+                           (PRESSES, len(downs[0]), len(downs[1])))
+    rate = context["sample_rate"]
+    device_ms = context["base_latency_ms"] + context["output_latency_ms"]
+    lead_ms = lead * 1000 / AUDIO_RATE
+    chunks = chunk_times(calls, rate, device_ms)
+    per_press = []
+    for pointer, mouse in zip(*downs):
+        pressed = min(pointer, mouse)
+        figures = {"pressed_ms": pressed, "sound_ms": None, "page_ms": None, "graph_ms": None,
+                   "frame_ms": next((t - pressed for t in frames if t >= pressed), None)}
+        at = sound_onset(calls, chunks, pressed, expected_energy)
+        if at is not None:
+            index, _, leaving = chunks[at]
+            figures["sound_ms"] = leaving - lead_ms - pressed
+            figures["page_ms"] = calls[index][0] - pressed
+            figures["graph_ms"] = figures["sound_ms"] - figures["page_ms"]
+        per_press.append(figures)
+
+    # The audio node's calls over the presses (reading the canvas before them holds up the
+    # page's thread, and its calls with it).
+    over = [c[0] for c in calls if downs[0][0] - EARLY_MS - BASELINE_MS <= c[0] <= last]
+    intervals = [b - a for a, b in zip(over, over[1:])]
+    measured = [p for p in per_press if p["sound_ms"] is not None]
+    result = {
+        "presses": PRESSES, "measured": len(measured), "press_seconds": PRESS_SECONDS,
+        "press_spacing_seconds": PRESS_SPACING, "chunk_frames": CHUNK,
+        "noise_lead_frames": lead, **context, "device_ms": device_ms,
+        "buffer_ms": context["buffer_frames"] * 1000 / rate,
+        "call_interval_median_ms": statistics.median(intervals),
+        "call_interval_max_ms": max(intervals),
+        "per_press": per_press,
+    }
+    for key in ("sound_ms", "page_ms", "graph_ms", "frame_ms"):
+        values = [p[key] for p in measured if p[key] is not None]
+        if values:
+            result[key] = {"median": statistics.median(values), "min": min(values),
+                           "max": max(values), "p90": percentile(values, 0.9)}
+    return result
+
+
+def lighthouse_run(cli, url, work):
+    """One Lighthouse run of the performance category on its default preset: its report."""
+    report = os.path.join(work, "report.json")
+    subprocess.run(
+        ["node", cli, url, "--only-categories=performance", "--quiet",
+         "--chrome-flags=--headless=new --no-sandbox --user-data-dir=" +
+         tempfile.mkdtemp(prefix="profile-", dir=work), "--output=json",
+         "--output-path=" + report],
+        env=dict(os.environ, CHROME_PATH=shutil.which("chromium")), check=True, timeout=300)
+    with open(report) as f:
+        return json.load(f)
+
+
+def lighthouse(folder):
+    """Lighthouse's performance score (0 to 100) of the page on its default preset (a phone on
+    a slow network with a slow CPU, simulated from one unthrottled load), each of
+    LIGHTHOUSE_RUNS runs in a fresh profile; the run of the median score with its main metrics.
+    Or a note of why there is none."""
+    cli = os.environ.get("ZODI_LIGHTHOUSE")
+    if not cli or not os.path.exists(cli):
+        return {"note": "no Lighthouse at ZODI_LIGHTHOUSE (%s): scripts/web.sh --test fetches "
+                        "it" % (cli or "unset")}
+    handler = functools.partial(QuietHandler, directory=os.path.abspath(folder))
+    server = QuietServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        with tempfile.TemporaryDirectory(prefix="zodi-lighthouse-") as work:
+            url = "http://127.0.0.1:%d/" % server.server_address[1]
+            reports = [lighthouse_run(cli, url, work) for _ in range(LIGHTHOUSE_RUNS)]
+    finally:
+        server.shutdown()
+        server.server_close()
+    reports.sort(key=lambda r: r["categories"]["performance"]["score"])
+    result = reports[len(reports) // 2]
+    settings = result["configSettings"]
+    throttling = settings["throttling"]
+    figures = {"version": result["lighthouseVersion"],
+               "score": 100 * result["categories"]["performance"]["score"],
+               "scores": [100 * r["categories"]["performance"]["score"] for r in reports],
+               "form_factor": settings["formFactor"],
+               "throttling_method": settings["throttlingMethod"],
+               "rtt_ms": throttling["rttMs"], "throughput_kbps": throttling["throughputKbps"],
+               "cpu_slowdown": throttling["cpuSlowdownMultiplier"]}
+    for key, audit in LIGHTHOUSE_METRICS.items():
+        figures[key] = result["audits"][audit]["numericValue"]
+    return figures
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -88,6 +403,10 @@ def main():
     figures["loads"] = loads
     figures["load_median"] = {key: statistics.median(load[key] for load in loads)
                               for key in loads[0]}
+    taps = [one_tap(folder) for _ in range(LOADS)]
+    figures["phone"] = {"width": PHONE[0], "height": PHONE[1], "taps": taps,
+                        "median": {key: statistics.median(tap[key] for tap in taps)
+                                   for key in taps[0]}}
     times, seconds = frames_of_a_game(folder)
     intervals = [b - a for a, b in zip(times, times[1:])]
     figures["game"] = {
@@ -99,10 +418,21 @@ def main():
         "interval_p95_ms": percentile(intervals, 0.95),
         "interval_p99_ms": percentile(intervals, 0.99),
     }
+    sound = figures["press_to_sound"] = press_to_sound(folder)
+    early = [p for p in sound["per_press"] if p["sound_ms"] is not None and p["sound_ms"] < 0]
+    if early or sound["measured"] < MIN_MEASURED:
+        print(json.dumps(sound, indent=2))
+        sys.exit("web_figures: %d of %d presses showed the beam's sound (need %d), %d before "
+                 "its press" % (sound["measured"], sound["presses"], MIN_MEASURED, len(early)))
+    figures["lighthouse"] = lighthouse(folder)
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)
     print(json.dumps({"total_gzipped": figures["sizes"]["total_gzipped"],
-                      "load_median": figures["load_median"], "game": figures["game"]}, indent=2))
+                      "load_median": figures["load_median"],
+                      "phone_median": figures["phone"]["median"], "game": figures["game"],
+                      "press_to_sound": {key: sound[key] for key in sound
+                                         if key != "per_press"},
+                      "lighthouse": figures["lighthouse"]}, indent=2))
 
 
 if __name__ == "__main__":

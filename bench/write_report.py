@@ -301,8 +301,10 @@ def press_to_sound_section(out, press, session):
         out("")
 
 
-def web_section(out, web):
-    """The browser build: size, load and frames a second, with their goals."""
+def web_section(out, web, native_press=None):
+    """The browser build: size, load, a tap on a phone, frames a second, press to sound and
+    Lighthouse's performance score, with their goals; the native press to sound beside it when
+    it was measured."""
     out("## In the browser")
     out("")
     out("`bench/web_figures.py` on build-web/ (scripts/web.sh): each page in a fresh headless "
@@ -335,6 +337,103 @@ def web_section(out, web):
         "between frames median %.2f ms, 5th to 95th percentile %.2f to %.2f ms, p99 %.2f ms." %
         (game["seconds"], game["frames"], game["frames_per_second"], game["interval_median_ms"],
          game["interval_p5_ms"], game["interval_p95_ms"], game["interval_p99_ms"]))
+    out("")
+    if "phone" in web:
+        web_phone(out, web["phone"])
+    if "press_to_sound" in web:
+        web_press_to_sound(out, web["press_to_sound"], native_press)
+    if "lighthouse" in web:
+        web_lighthouse(out, web["lighthouse"])
+
+
+def web_phone(out, phone):
+    """The first frame after a tap on an emulated phone."""
+    tap = phone["median"]
+    out("On an emulated phone held sideways (%dx%d CSS pixels, three screen pixels each, a "
+        "touch screen), median of %d first visits, ms from navigation: the start button takes "
+        "taps at %.0f, the finger touches its middle at %.0f (the page's touchstart), the tap's "
+        "click comes at %.0f, and the intro's first lit frame is on the canvas at %.0f: "
+        "**%.0f** after the touch." %
+        (phone["width"], phone["height"], len(phone["taps"]), tap["ready_ms"],
+         tap["touched_ms"], tap["clicked_ms"], tap["first_intro_frame_ms"],
+         tap["tap_to_intro_ms"]))
+    out("")
+
+
+def web_press_to_sound(out, press, native):
+    """From a press to the beam's sound leaving the page, its parts and its goal."""
+    out("### From a press to its sound, in the browser")
+    out("")
+    out("In a game the mouse button is pressed %d times over the sky, %.2f s each, %.2f s apart "
+        "or a little more. The beam's sound is swapped for the white noise of "
+        "`bench/press_to_sound.py`, written into the page's file system before main. Press: "
+        "the DOM event's timeStamp (pointerdown or mousedown, in the capture phase). Sound: "
+        "SDL plays through a ScriptProcessorNode, wrapped to note after SDL's mix the page's "
+        "clock, the audio context's currentTime and the call's playbackTime, and the output's "
+        "high-frequency energy in chunks of %d samples; the noise's first chunk leaves the "
+        "graph at the call's time + (playbackTime + its place / rate - currentTime), plus the "
+        "context's baseLatency (%.1f ms) and outputLatency (%.1f ms) as the browser reports "
+        "them; less the noise's own %d decoded frames of lead. The page's part runs from the "
+        "press to the call of the audio node that gives the onset; the graph's part is the "
+        "rest (the node's buffer ahead of the context, and the device's latencies)." %
+        (press["presses"], press["press_seconds"], press["press_spacing_seconds"],
+         press["chunk_frames"], press["base_latency_ms"], press["output_latency_ms"],
+         press["noise_lead_frames"]))
+    out("")
+    out("The audio context runs at %d Hz; the audio node's buffer is %d frames (%.1f ms), its "
+        "calls %.1f ms apart (median; at most %.1f ms over the presses)." %
+        (press["sample_rate"], press["buffer_frames"], press["buffer_ms"],
+         press["call_interval_median_ms"], press["call_interval_max_ms"]))
+    out("")
+    out("| | Median | Min | p90 | Max |")
+    out("|---|---:|---:|---:|---:|")
+    for label, key in (("press to sound leaving the page", "sound_ms"),
+                       ("the page's part: press to the audio node's call with the onset",
+                        "page_ms"),
+                       ("the graph's part: that call to the sound leaving", "graph_ms"),
+                       ("press to the next frame on the canvas", "frame_ms")):
+        if key in press:
+            figure = press[key]
+            out("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms |" %
+                (label, figure["median"], figure["min"], figure["p90"], figure["max"]))
+    out("")
+    if "graph_ms" in press:
+        out("Of the graph's part, %.1f ms is the device's (baseLatency and outputLatency), and "
+            "the rest, %.1f ms at the median, the audio node's buffer played ahead of the "
+            "context (%.1f ms) and where in it the onset lies." %
+            (press["device_ms"], press["graph_ms"]["median"] - press["device_ms"],
+             press["buffer_ms"]))
+        out("")
+    sound = press["sound_ms"]["median"]
+    out("%d of %d presses measured. Goal: at most 50 ms in headless Chromium (the median). "
+        "Measured: **%.1f ms**: %s." %
+        (press["measured"], press["presses"], sound, verdict(sound <= 50)))
+    if native and "sound_ms" in native:
+        out("The native game's press to sound, through PulseAudio (above): %.1f ms (median)." %
+            native["sound_ms"]["median"])
+    out("")
+
+
+def web_lighthouse(out, lighthouse):
+    """Lighthouse's performance score of the page, or why there is none."""
+    if "score" not in lighthouse:
+        out("Lighthouse's performance score: not measured (%s)." % lighthouse["note"])
+        out("")
+        return
+    out("Lighthouse %s's performance score on its default preset (%s: a round trip of %.0f ms, "
+        "%.0f kbit/s, a CPU %.0f times slower, %s from one load on this machine), the median of "
+        "%d runs (%s): **%.0f** of 100 (it moves with the machine's load). In that run: first "
+        "contentful paint %.0f ms, largest contentful paint %.0f ms, total blocking "
+        "time %.0f ms, cumulative layout shift %.3f, speed index %.0f ms. The page waits for a "
+        "tap before it fetches the game: these are the page's own, before the start." %
+        (lighthouse["version"], lighthouse["form_factor"], lighthouse["rtt_ms"],
+         lighthouse["throughput_kbps"], lighthouse["cpu_slowdown"],
+         "simulated" if lighthouse["throttling_method"] == "simulate" else
+         lighthouse["throttling_method"], len(lighthouse["scores"]),
+         ", ".join("%.0f" % s for s in lighthouse["scores"]), lighthouse["score"],
+         lighthouse["first_contentful_paint_ms"], lighthouse["largest_contentful_paint_ms"],
+         lighthouse["total_blocking_time_ms"], lighthouse["cumulative_layout_shift"],
+         lighthouse["speed_index_ms"]))
     out("")
 
 
@@ -518,8 +617,12 @@ def main():
 
     web_path = os.path.join(results, "web.json")
     if os.path.exists(web_path):
+        native_press = None
+        if os.path.exists(press_path):
+            with open(press_path) as f:
+                native_press = json.load(f)
         with open(web_path) as f:
-            web_section(out, json.load(f))
+            web_section(out, json.load(f), native_press)
 
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "PERFORMANCE_NOTES.md")
     if os.path.exists(notes):

@@ -36,7 +36,10 @@ ZODI_BIN=$bench_build/zodi ZODI_DATA_DIR=$bench_build/data ZODI_SHOTS_DIR=$resul
 
 echo "== The browser build: its size, its load and its frames a second (headless Chromium)"
 "$ZODI_ROOT/scripts/web.sh"
-/usr/bin/python3 "$ZODI_ROOT/bench/web_figures.py" "$ZODI_ROOT/build-web" "$results/web.json"
+# Lighthouse where scripts/web.sh --test put it; without it the score is left out.
+lighthouse=${ZODI_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-web}/lighthouse-11.7.1
+ZODI_LIGHTHOUSE=$lighthouse/node_modules/lighthouse/cli/index.js \
+    /usr/bin/python3 "$ZODI_ROOT/bench/web_figures.py" "$ZODI_ROOT/build-web" "$results/web.json"
 
 python3 "$ZODI_ROOT/bench/write_report.py" "$results" "$ZODI_ROOT/docs/PERFORMANCE.md"
 echo "Written: docs/PERFORMANCE.md"
