@@ -10,11 +10,26 @@ endif()
 
 file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")
+# The functions that reach a wait through a pointer, which ASYNCIFY then unwinds too: the frame's
+# send through the canvas's backend, and SDL's present through its video driver and renderer,
+# where SDL gives the browser its turn (emscripten_sleep(0)). Names as binaryen sees them after
+# inlining (send_picture lies inside these two); a name it no longer finds, it warns of.
+file(WRITE ${CMAKE_BINARY_DIR}/web-asyncify-add.txt [[
+(anonymous namespace)::send_frame(bool)
+repaint_changed_window()
+(anonymous namespace)::send(SDL_Rect const*, int)*
+GLES2_RenderPresent
+SW_RenderPresent
+]])
 set_target_properties(zodi PROPERTIES OUTPUT_NAME zodi-vod-odido SUFFIX .js)
 target_link_options(zodi PRIVATE
     # Every screen keeps its own blocking loop: its waits give the browser its turn through
     # emscripten_sleep, which needs the program's stack unwound and rewound.
     -sASYNCIFY
+    # Only the calls that can reach a wait are instrumented, not every call through a pointer
+    # (a third of the program's size): those through a pointer that can are listed above.
+    -sASYNCIFY_IGNORE_INDIRECT
+    -sASYNCIFY_ADD=@${CMAKE_BINARY_DIR}/web-asyncify-add.txt
     -sASYNCIFY_STACK_SIZE=65536
     -sTOTAL_STACK=1048576
     -sALLOW_MEMORY_GROWTH=1
