@@ -14,7 +14,8 @@ file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
 # send through the canvas's backend, and SDL's present through its video driver and renderer,
 # where SDL gives the browser its turn (emscripten_sleep(0)). Names as binaryen sees them after
 # inlining (send_picture lies inside these two); a name it no longer finds, it warns of.
-file(WRITE ${CMAKE_BINARY_DIR}/web-asyncify-add.txt [[
+# Written only when it changes, and a change links again.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/web-asyncify-add.txt @ONLY CONTENT [[
 (anonymous namespace)::send_frame(bool)
 repaint_changed_window()
 (anonymous namespace)::send(SDL_Rect const*, int)*
@@ -44,4 +45,5 @@ target_link_options(zodi PRIVATE
     "SHELL:--preload-file ${ZODI_WEB_DATA_DIR}@/")
 # Packed at link time: a changed data file links again.
 file(GLOB web_data_files ${ZODI_WEB_DATA_DIR}/*)
-set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files})
+set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files}
+             ${CMAKE_BINARY_DIR}/web-asyncify-add.txt)
