@@ -11,16 +11,16 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")
 # The functions that reach a wait through a pointer, which ASYNCIFY then unwinds too: the frame's
-# send through the canvas's backend, and SDL's present through its video driver and renderer,
-# where SDL gives the browser its turn (emscripten_sleep(0)). Names as binaryen sees them after
-# inlining (send_picture lies inside these two); a name it no longer finds, it warns of.
-# Written only when it changes, and a change links again.
+# send through the canvas's backend, and SDL's present through its video driver and its WebGL
+# renderer (the page's SDL has no other), where SDL gives the browser its turn
+# (emscripten_sleep(0)). Names as binaryen sees them after inlining (send_picture lies inside the
+# first two); a name it no longer finds, it warns of. Written only when it changes, and a change
+# links again.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/web-asyncify-add.txt @ONLY CONTENT [[
 (anonymous namespace)::send_frame(bool)
 repaint_changed_window()
 (anonymous namespace)::send(SDL_Rect const*, int)*
 GLES2_RenderPresent
-SW_RenderPresent
 ]])
 set_target_properties(zodi PROPERTIES OUTPUT_NAME zodi-vod-odido SUFFIX .js)
 target_link_options(zodi PRIVATE

@@ -71,8 +71,11 @@ build_mpg123() {
 }
 build_sdl2() {
     # Without threads (SDL's default under emscripten): they would need a page served with
-    # cross-origin isolation.
+    # cross-origin isolation. Lean (SDL's own switch): without its fast blits between formats,
+    # RLE, YUV and software renderer, which the page never uses, as it draws into the window's
+    # surface in that surface's own format.
     emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
+        -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
     cmake --build build -j "$jobs"
     cmake --install build
