@@ -49,7 +49,8 @@ build_openmpt() {
     # The game's song is an Impulse Tracker module: the loaders of the other formats, a fifth of
     # the page's program, leave the list that opens a module, and with it the link.
     sed -i '/^\tMPT_DECLARE_FORMAT(/{/(IT)/!d}' soundlib/Sndfile.cpp
-    grep -q '^\tMPT_DECLARE_FORMAT(IT)' soundlib/Sndfile.cpp
+    [ "$(grep -c '^.MPT_DECLARE_FORMAT(' soundlib/Sndfile.cpp)" -eq 1 ]
+    grep -q 'MPT_DECLARE_FORMAT(IT),' soundlib/Sndfile.cpp
     # The library alone: no player, examples, tests or optional codecs (the game's songs are
     # modules, which it plays without them).
     emconfigure ./configure --host=$host --prefix="$1" --disable-shared --enable-static \
