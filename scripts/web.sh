@@ -118,8 +118,10 @@ zodi_build "$ZODI_BUILD" --target data icon >/dev/null
 echo "== Building the game with emscripten into $out/build"
 pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
 prefix_list=$(IFS=';' && echo "${prefixes[*]}")
-# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone.
+# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone. What
+# pkg-config found before is forgotten (-U), so that a library built anew is the one linked.
 EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build" \
+    -U '__pkg_config_checked_*' -U 'pkgcfg_lib_*' \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix_list" \
     -DCMAKE_FIND_ROOT_PATH="$prefix_list" -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF \
     -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" >/dev/null
