@@ -10,11 +10,27 @@ endif()
 
 file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")
+# The functions that reach a wait through a pointer, which ASYNCIFY then unwinds too: the frame's
+# send through the canvas's backend, and SDL's present through its video driver and its WebGL
+# renderer (the page's SDL has no other), where SDL gives the browser its turn
+# (emscripten_sleep(0)). Names as binaryen sees them after inlining (send_picture lies inside the
+# first two); a name it no longer finds, it warns of. Written only when it changes, and a change
+# links again.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/web-asyncify-add.txt @ONLY CONTENT [[
+(anonymous namespace)::send_frame(bool)
+repaint_changed_window()
+(anonymous namespace)::send(SDL_Rect const*, int)*
+GLES2_RenderPresent
+]])
 set_target_properties(zodi PROPERTIES OUTPUT_NAME zodi-vod-odido SUFFIX .js)
 target_link_options(zodi PRIVATE
     # Every screen keeps its own blocking loop: its waits give the browser its turn through
     # emscripten_sleep, which needs the program's stack unwound and rewound.
     -sASYNCIFY
+    # Only the calls that can reach a wait are instrumented, not every call through a pointer
+    # (a third of the program's size): those through a pointer that can are listed above.
+    -sASYNCIFY_IGNORE_INDIRECT
+    -sASYNCIFY_ADD=@${CMAKE_BINARY_DIR}/web-asyncify-add.txt
     -sASYNCIFY_STACK_SIZE=65536
     -sTOTAL_STACK=1048576
     -sALLOW_MEMORY_GROWTH=1
@@ -29,7 +45,8 @@ target_link_options(zodi PRIVATE
     "SHELL:--preload-file ${ZODI_WEB_DATA_DIR}@/")
 # Packed at link time: a changed data file links again.
 file(GLOB web_data_files ${ZODI_WEB_DATA_DIR}/*)
-set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files})
+set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files}
+             ${CMAKE_BINARY_DIR}/web-asyncify-add.txt)
 
 # The page around it, in site/: the program's files under hashed names, the page, its service
 # worker and manifest, and the icons, which a Linux build draws (ZODI_ICON_DIR).

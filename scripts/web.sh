@@ -50,6 +50,11 @@ export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
 # Their text is part of the cache key: changing a flag here builds the library again. All are
 # static: a web page links one module. Without --host, configure tries to run what it compiles.
 build_openmpt() {
+    # The game's song is an Impulse Tracker module: the loaders of the other formats, a fifth of
+    # the page's program, leave the list that opens a module, and with it the link.
+    sed -i '/^\tMPT_DECLARE_FORMAT(/{/(IT)/!d}' soundlib/Sndfile.cpp
+    [ "$(grep -c '^.MPT_DECLARE_FORMAT(' soundlib/Sndfile.cpp)" -eq 1 ]
+    grep -q 'MPT_DECLARE_FORMAT(IT),' soundlib/Sndfile.cpp
     # The library alone: no player, examples, tests or optional codecs (the game's songs are
     # modules, which it plays without them).
     emconfigure ./configure --host=$host --prefix="$1" --disable-shared --enable-static \
@@ -71,8 +76,11 @@ build_mpg123() {
 }
 build_sdl2() {
     # Without threads (SDL's default under emscripten): they would need a page served with
-    # cross-origin isolation.
+    # cross-origin isolation. Lean (SDL's own switch): without its fast blits between formats,
+    # RLE, YUV and software renderer, which the page never uses, as it draws into the window's
+    # surface in that surface's own format.
     emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
+        -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
     cmake --build build -j "$jobs"
     cmake --install build
@@ -114,8 +122,10 @@ zodi_build "$ZODI_BUILD" --target data icon >/dev/null
 echo "== Building the game with emscripten into $out/build"
 pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
 prefix_list=$(IFS=';' && echo "${prefixes[*]}")
-# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone.
+# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone. What
+# pkg-config found before is forgotten (-U), so that a library built anew is the one linked.
 EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build" \
+    -U '__pkg_config_checked_*' -U 'pkgcfg_lib_*' \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix_list" \
     -DCMAKE_FIND_ROOT_PATH="$prefix_list" -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF \
     -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" -DZODI_ICON_DIR="$ZODI_BUILD/assets/icon" >/dev/null

@@ -9,7 +9,9 @@ constexpr int max_channels = 64;
 constexpr uint16_t tracker_version = 0x0214;
 constexpr uint16_t flag_stereo = 0x01, flag_linear_slides = 0x08;
 constexpr uint8_t sample_present = 0x01, sample_16bit = 0x02, sample_loop = 0x10;
-constexpr uint8_t convert_signed = 0x01;
+// Each sample value is stored as its difference from the one before, which the loader adds back:
+// the small steps of a sampled wave pack far better than the values themselves.
+constexpr uint8_t convert_signed = 0x01, convert_delta = 0x04;
 constexpr uint8_t channel_disabled = 0x80;
 
 void put(std::vector<uint8_t> &out, size_t at, uint32_t value, int bytes) {
@@ -116,7 +118,7 @@ std::vector<uint8_t> encode_it(const ItModule &module) {
         out[at + 0x12] = flags;
         out[at + 0x13] = static_cast<uint8_t>(sample.default_volume);
         put_text(out, at + 0x14, sample.name, 26);
-        out[at + 0x2E] = convert_signed;
+        out[at + 0x2E] = convert_signed | convert_delta;
         out[at + 0x2F] = 32; // default pan, not used
         put(out, at + 0x30, static_cast<uint32_t>(sample.data.size()), 4);
         put(out, at + 0x34, static_cast<uint32_t>(std::max(sample.loop_begin, 0)), 4);
@@ -127,9 +129,13 @@ std::vector<uint8_t> encode_it(const ItModule &module) {
         out[at + 0x4D] = static_cast<uint8_t>(sample.vibrato_depth);
         out[at + 0x4E] = static_cast<uint8_t>(sample.vibrato_sweep);
         out[at + 0x4F] = 0; // sine
+        uint16_t previous = 0;
         for (int16_t v : sample.data) {
-            out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) & 0xFF));
-            out.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+            const auto value = static_cast<uint16_t>(v);
+            const auto step = static_cast<uint16_t>(value - previous); // wraps, as the sum does
+            out.push_back(static_cast<uint8_t>(step & 0xFF));
+            out.push_back(static_cast<uint8_t>(step >> 8));
+            previous = value;
         }
     }
     return out;

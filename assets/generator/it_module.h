@@ -1,7 +1,7 @@
 #pragma once
 
-// Writer for Impulse Tracker modules in sample mode (no instruments): 16-bit samples,
-// packed patterns, one order list.
+// Writer for Impulse Tracker modules in sample mode (no instruments): 16-bit samples stored as
+// differences, packed patterns, one order list.
 
 #include <array>
 #include <cstdint>
