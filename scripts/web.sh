@@ -3,9 +3,9 @@
 # .js, the .wasm and the .data (the data files) named by a hash of their content, the service
 # worker that keeps them for offline play, the manifest and icons for an install to a home
 # screen, and Brotli and gzip copies of each text and program file, for any static web server.
-# Installs what is missing (through sudo when not root): emscripten, brotli, Chromium
-# and Python's websocket client (which the tests drive it with). The four libraries the game needs are built with emscripten from the
-# upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
+# Installs what is missing (through sudo when not root): emscripten, brotli, Chromium, Python's
+# websocket client and ImageMagick (which the tests drive and read it with). The four libraries
+# the game needs are built with emscripten from the upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
 # (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a folder named by its
 # version and a hash of its tarball and build steps, and a later run reuses it. The first run
 # takes some 15 minutes for them on two cores; later runs build the game alone. emscripten's own
@@ -40,7 +40,7 @@ lib_exports=(host jobs)
 source "$root/scripts/tarballs.sh"
 source "$root/scripts/setup.sh"
 
-packages=(emscripten cmake make pkg-config bzip2 brotli chromium python3-websocket)
+packages=(emscripten cmake make pkg-config bzip2 brotli chromium python3-websocket imagemagick)
 
 # Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
 # (emscripten's acorn lies there), and emscripten runs its tools with the system's Python.
