@@ -5,9 +5,10 @@
 # screen, and Brotli and gzip copies of each text and program file, for any static web server.
 # Installs what is missing (through sudo when not root): emscripten, brotli, Chromium, Python's
 # websocket client and ImageMagick (which the tests drive and read it with). The four libraries
-# the game needs are built with emscripten from the upstream tarballs of Debian's own source packages, once: each lies in a cache outside the clone
-# (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a folder named by its
-# version and a hash of its tarball and build steps, and a later run reuses it. The first run
+# the game needs are built with emscripten from the upstream tarballs of Debian's own source
+# packages, once: each lies in a cache outside the clone (ZODI_WEB_CACHE, or zodi-web/ under
+# XDG_CACHE_HOME or ~/.cache), in a folder named by its version and a hash of its tarball and
+# build steps, and a later run reuses it. The first run
 # takes some 15 minutes for them on two cores; later runs build the game alone. emscripten's own
 # "ports" would download their sources at build time: none is used.
 # The data files come from the Linux build in build/ (brought up to date first).
