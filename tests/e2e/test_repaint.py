@@ -176,9 +176,10 @@ class Repaint(unittest.TestCase):
             session.xdotool("key", "space")
             # The final score stays 2.8 s over the last frame, with no frame after it.
             reference = settled(session, player.final_score)
-            # Then the menu: the game's status line above the other window tells them apart.
+            # Then the menu: the title over the last frame tells them apart (not the status
+            # line, which a passing UFO may hide).
             self.check_put_back(session, (reference,) + cover_and_uncover(session, reference),
-                                screens.is_game)
+                                player.final_score)
 
     def test_the_last_credits_frame_is_put_back_while_the_tune_fades(self):
         with Session("repaint-credits", window_manager=True) as session:
