@@ -1,38 +1,50 @@
-# Reads the newest entry of debian/changelog. Sets ZODI_RELEASE_DATE (YYYY-MM-DD, the entry's
-# date) and stops the configuration when the entry's version is not PROJECT_VERSION: the
-# package, the launcher and the metadata must name one version.
-# As a script, `cmake -DPROJECT_VERSION=V -DZODI_CHANGELOG=FILE -P release.cmake` checks FILE and
-# prints the date.
+# Reads the newest entry of debian/changelog, the one place of the game's version and of the
+# release notes. Sets ZODI_VERSION (MAJOR.MINOR.PATCH, which project() takes), ZODI_RELEASE_DATE
+# (YYYY-MM-DD, the entry's date) and ZODI_RELEASE_NOTES (the entry's text, without its heading
+# and trailer lines); stops the configuration on an entry it cannot read.
+# As a script, `cmake -DZODI_CHANGELOG=FILE -P release.cmake` prints "VERSION DATE" for FILE, and
+# with -DZODI_NOTES=OUT it writes the release notes to OUT too.
 if(CMAKE_SCRIPT_MODE_FILE)
     cmake_policy(VERSION 3.25)
 endif()
 if(NOT ZODI_CHANGELOG)
-    set(ZODI_CHANGELOG ${PROJECT_SOURCE_DIR}/debian/changelog)
+    set(ZODI_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/../debian/changelog)
 endif()
 set(changelog ${ZODI_CHANGELOG})
 if(NOT CMAKE_SCRIPT_MODE_FILE)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
 endif()
-file(STRINGS ${changelog} changelog_lines)
-list(GET changelog_lines 0 heading)
+file(READ ${changelog} text)
+string(FIND "${text}" "\n" heading_end)
+string(SUBSTRING "${text}" 0 ${heading_end} heading)
 if(NOT heading MATCHES "^zodi-vod-odido \\(([^)]+)\\) ")
     message(FATAL_ERROR "debian/changelog: cannot read the version from \"${heading}\"")
 endif()
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-    message(FATAL_ERROR "debian/changelog names version ${CMAKE_MATCH_1}, the project "
-                        "${PROJECT_VERSION}: give the changelog a new entry for this version.")
+set(ZODI_VERSION ${CMAKE_MATCH_1})
+if(NOT ZODI_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
+    message(FATAL_ERROR "debian/changelog names version ${ZODI_VERSION}: the game's versions "
+                        "are MAJOR.MINOR.PATCH, a native package's, without a Debian revision.")
 endif()
 
-set(trailer)
-foreach(line IN LISTS changelog_lines)
-    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-        set(trailer "${line}")
-        break()
-    endif()
-endforeach()
-if(NOT trailer)
+# The entry runs from its heading to its trailer, " -- NAME <ADDRESS>  DATE".
+string(FIND "${text}" "\n -- " trailer_start)
+if(trailer_start EQUAL -1)
     message(FATAL_ERROR "debian/changelog: the newest entry has no trailer line with a date")
 endif()
+math(EXPR notes_length "${trailer_start} - ${heading_end}")
+string(SUBSTRING "${text}" ${heading_end} ${notes_length} notes)
+# Without the two spaces that a changelog puts before each line.
+string(REPLACE "\n  " "\n" notes "${notes}")
+string(STRIP "${notes}" ZODI_RELEASE_NOTES)
+math(EXPR trailer_start "${trailer_start} + 1")
+string(SUBSTRING "${text}" ${trailer_start} -1 trailer)
+string(FIND "${trailer}" "\n" trailer_end)
+string(SUBSTRING "${trailer}" 0 ${trailer_end} trailer)
+set(date_pattern "[A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+if(NOT trailer MATCHES "^ -- .*  ${date_pattern}")
+    message(FATAL_ERROR "debian/changelog: the newest entry has no trailer line with a date")
+endif()
+
 set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
 list(FIND months ${CMAKE_MATCH_2} month)
 if(month EQUAL -1)
@@ -48,6 +60,11 @@ if(day_digits EQUAL 1)
     set(day 0${day})
 endif()
 set(ZODI_RELEASE_DATE ${CMAKE_MATCH_3}-${month}-${day})
+
 if(CMAKE_SCRIPT_MODE_FILE)
-    message("${ZODI_RELEASE_DATE}")
+    if(ZODI_NOTES)
+        file(WRITE ${ZODI_NOTES} "Zodi Vod Odido ${ZODI_VERSION} (${ZODI_RELEASE_DATE})\n\n"
+                                 "${ZODI_RELEASE_NOTES}\n")
+    endif()
+    message("${ZODI_VERSION} ${ZODI_RELEASE_DATE}")
 endif()

@@ -1,10 +1,9 @@
 # The browser's program (scripts/web.sh builds it with emscripten): zodi-vod-odido.js and .wasm,
 # with the data files packed into zodi-vod-odido.data, which the .js loads into its file system
-# before main. The data files come from a Linux build (ZODI_WEB_DATA_DIR), as the generator does not
+# before main. The data files come from a Linux build (ZODI_DATA_DIR), as the generator does not
 # run under emscripten.
-set(ZODI_WEB_DATA_DIR "" CACHE PATH "Folder of the data files that a Linux build made")
-if(NOT IS_DIRECTORY "${ZODI_WEB_DATA_DIR}")
-    message(FATAL_ERROR "ZODI_WEB_DATA_DIR (${ZODI_WEB_DATA_DIR}) is no folder: build the Linux "
+if(NOT EXISTS "${ZODI_DATA_DIR}/gfx.dat")
+    message(FATAL_ERROR "ZODI_DATA_DIR (${ZODI_DATA_DIR}) holds no data files: build the Linux "
                         "tree first (its target data)")
 endif()
 
@@ -40,11 +39,18 @@ target_link_options(zodi PRIVATE
     # SDL's audio calls these from JavaScript; this emscripten does not keep them by itself.
     # Their names begin with $, which a link command's quoting mangles: a response file holds
     # them.
-    @${CMAKE_BINARY_DIR}/web-audio.rsp
-    # The data files at the root of the file system, the folder the game starts in.
-    "SHELL:--preload-file ${ZODI_WEB_DATA_DIR}@/")
+    @${CMAKE_BINARY_DIR}/web-audio.rsp)
+# The data files at the root of the file system, the folder the game starts in, named one by one
+# in order: emscripten packs a folder in the order the file system lists it, which differs
+# between two copies of it.
+set(web_data_files ${ZODI_DATA_NAMES})
+list(SORT web_data_files)
+list(TRANSFORM web_data_files PREPEND ${ZODI_DATA_DIR}/)
+foreach(file IN LISTS web_data_files)
+    get_filename_component(name ${file} NAME)
+    target_link_options(zodi PRIVATE "SHELL:--preload-file ${file}@/${name}")
+endforeach()
 # Packed at link time: a changed data file links again.
-file(GLOB web_data_files ${ZODI_WEB_DATA_DIR}/*)
 set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files}
              ${CMAKE_BINARY_DIR}/web-asyncify-add.txt)
 
@@ -55,14 +61,26 @@ if(NOT EXISTS "${ZODI_ICON_DIR}/web-icon-maskable-512.png")
     message(FATAL_ERROR "ZODI_ICON_DIR (${ZODI_ICON_DIR}) holds no web-icon-maskable-512.png: "
                         "build the Linux tree first (its target icon)")
 endif()
+find_program(ZODI_BROTLI brotli REQUIRED)
+find_program(ZODI_GZIP gzip REQUIRED)
 file(GLOB web_page_files ${PROJECT_SOURCE_DIR}/web/*)
 add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/site/index.html
     COMMAND ${CMAKE_COMMAND} -DPROGRAM_DIR=$<TARGET_FILE_DIR:zodi>
             -DPAGE_DIR=${PROJECT_SOURCE_DIR}/web -DICON_DIR=${ZODI_ICON_DIR}
-            -DSITE_DIR=${CMAKE_BINARY_DIR}/site -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
+            -DSITE_DIR=${CMAKE_BINARY_DIR}/site -DVERSION=${PROJECT_VERSION}
+            -DBROTLI=${ZODI_BROTLI} -DGZIP=${ZODI_GZIP}
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
     DEPENDS zodi ${web_page_files} ${PROJECT_SOURCE_DIR}/cmake/web_site.cmake
             ${ZODI_ICON_DIR}/web-icon-maskable-512.png
     COMMENT "Putting the page together in ${CMAKE_BINARY_DIR}/site"
     VERBATIM)
 add_custom_target(site ALL DEPENDS ${CMAKE_BINARY_DIR}/site/index.html)
+
+# The page and its files, for any static web server: `cmake --install` puts them in a folder
+# (scripts/web.sh, into build-web/), and CPack (`cpack --preset web`) packs them into
+# zodi-vod-odido-VERSION-web.zip, in the build folder, in a folder of that name.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/site/ DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME zodi-vod-odido-${PROJECT_VERSION}-web)
+include(${PROJECT_SOURCE_DIR}/cmake/package.cmake)

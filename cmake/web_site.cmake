@@ -6,7 +6,9 @@
 #   -DPAGE_DIR=     the page's sources (web/)
 #   -DICON_DIR=     the icons that the Linux build drew
 #   -DSITE_DIR=     the folder to fill; emptied first
-foreach(variable PROGRAM_DIR PAGE_DIR ICON_DIR SITE_DIR)
+#   -DVERSION=      the game's version, which the page shows
+#   -DBROTLI=, -DGZIP=  the compressors of the copies beside each text and program file
+foreach(variable PROGRAM_DIR PAGE_DIR ICON_DIR SITE_DIR VERSION BROTLI GZIP)
     if(NOT ${variable})
         message(FATAL_ERROR "${variable} is not given")
     endif()
@@ -35,6 +37,7 @@ foreach(size 192 512)
     endforeach()
 endforeach()
 
+set(ZODI_VERSION ${VERSION})
 configure_file(${PAGE_DIR}/index.html ${SITE_DIR}/index.html @ONLY)
 configure_file(${PAGE_DIR}/manifest.webmanifest ${SITE_DIR}/manifest.webmanifest COPYONLY)
 
@@ -51,3 +54,15 @@ foreach(file index.html ${ZODI_PROGRAM_JS} ${ZODI_PROGRAM_WASM} ${ZODI_PROGRAM_D
     string(APPEND ZODI_SITE_FILES "  '${file}',\n")
 endforeach()
 configure_file(${PAGE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
+
+# Each text and program file beside its Brotli and gzip copies at their best, for a server that
+# sends a browser the one it asks for: the same bytes, a fraction of the size to fetch. (PNG is
+# packed already.) gzip records no name or time.
+file(GLOB compressible ${SITE_DIR}/*.html ${SITE_DIR}/*.js ${SITE_DIR}/*.wasm ${SITE_DIR}/*.data
+     ${SITE_DIR}/*.webmanifest)
+foreach(file IN LISTS compressible)
+    execute_process(COMMAND ${BROTLI} --best --force --keep --output=${file}.br ${file}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${GZIP} --best --no-name --force --keep ${file}
+                    COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

@@ -14,7 +14,7 @@ zodi_install_packages --tests
 
 bench_build=$ZODI_ROOT/build-bench
 results=$bench_build/results
-zodi_build "$bench_build" -DZODI_BUILD_BENCH=ON
+zodi_build bench
 cmake --build "$bench_build" --target bench -j "$(nproc)"
 mkdir -p "$results"
 repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -15,7 +15,7 @@ new_build=$ZODI_ROOT/build-bench
 old_source=$ZODI_ROOT/build-against/$revision/source
 old_build=$ZODI_ROOT/build-against/$revision/build
 
-zodi_build "$new_build" -DZODI_BUILD_BENCH=ON --target zodi frame_bench first_frame_probe sdl_floor data
+zodi_build bench --target zodi frame_bench first_frame_probe sdl_floor data
 if [ ! -x "$old_build/bench/frame_bench" ]; then
     rm -rf "$old_source"
     mkdir -p "$old_source"

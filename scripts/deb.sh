@@ -5,7 +5,12 @@
 # there with dpkg-buildpackage, which makes the game's data files from source on the way.
 # The last line printed is the path of the .deb.
 set -euo pipefail
+shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/setup.sh"
+# The last commit's time in place of the build's, as in every package of a release: dpkg would
+# take the changelog entry's.
+zodi_source_date
 out=$root/build-deb
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)

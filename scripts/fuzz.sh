@@ -37,9 +37,8 @@ declare -A seeds=(
     [datafile_fuzz]="gfx.dat *.fnt"
 )
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DZODI_FUZZ=ON -DZODI_BUILD_DATA=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" || exit 1
+(cd "$root" && cmake --preset fuzz >/dev/null &&
+    cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}") || exit 1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,7 +7,7 @@
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zodi_install_packages --tests
-zodi_build "$ZODI_BUILD"
+zodi_build default
 mkdir -p "$ZODI_ROOT/docs"
 
 ZODI_BIN=$ZODI_BUILD/zodi ZODI_DATA_DIR=$ZODI_BUILD/data ZODI_SHOTS_DIR=$ZODI_BUILD/screenshots \

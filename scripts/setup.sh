@@ -56,16 +56,29 @@ zodi_install_packages() {
     zodi_install_missing "${wanted[@]}"
 }
 
-# zodi_build <build folder> [cmake options...] [--target <target>...]
-# Configures, then builds the targets named, or all of them.
+# zodi_build PRESET [cmake options...] [--target TARGET...]
+# Configures with one of CMakePresets.json's presets (options on top of it), then builds the
+# targets named, or all of them.
 zodi_build() {
-    local folder=$1
+    local preset=$1
     shift
     local options=()
     while [ $# -gt 0 ] && [ "$1" != --target ]; do
         options+=("$1")
         shift
     done
-    cmake -S "$ZODI_ROOT" -B "$folder" "${options[@]}" >/dev/null
-    cmake --build "$folder" -j "$(nproc)" "$@"
+    (cd "$ZODI_ROOT" && cmake --preset "$preset" "${options[@]}" >/dev/null &&
+        cmake --build --preset "$preset" -j "$(nproc)" "$@")
+}
+
+# zodi_source_date: exports SOURCE_DATE_EPOCH, unless it is set, as the time of the last commit
+# (in a source archive, of the newest changelog entry). Compilers, linkers, dpkg and our
+# packaging write it in place of the time of the build, so that two builds of one commit give
+# the same bytes.
+zodi_source_date() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        SOURCE_DATE_EPOCH=$(git -C "$ZODI_ROOT" log -1 --format=%ct 2>/dev/null ||
+            dpkg-parsechangelog -l "$ZODI_ROOT/debian/changelog" -S Timestamp)
+        export SOURCE_DATE_EPOCH
+    fi
 }

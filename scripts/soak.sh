@@ -19,9 +19,8 @@ fi
 
 zodi_install_packages --tests || exit 1
 # The game and its data, and the game under AddressSanitizer reading the same data.
-zodi_build "$ZODI_BUILD" --target zodi data || exit 1
-zodi_build "$ZODI_ROOT/build-asan" -DZODI_SANITIZE=address -DZODI_BUILD_DATA=OFF \
-    -DZODI_DATA_DIR="$ZODI_BUILD/data" --target zodi || exit 1
+zodi_build default --target zodi data || exit 1
+zodi_build asan --target zodi || exit 1
 
 # A round takes about 7 s, under AddressSanitizer too; the limit allows three times that.
 timeout=$((rounds * 20 + 120))

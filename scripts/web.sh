@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
-# Builds the game for the browser with Debian 12's emscripten into build-web/: index.html, the
-# .js, the .wasm and the .data (the data files) named by a hash of their content, the service
-# worker that keeps them for offline play, the manifest and icons for an install to a home
-# screen, and Brotli and gzip copies of each text and program file, for any static web server.
+# Builds the game for the browser with Debian 12's emscripten (CMake's preset web) into
+# build-web/: index.html, the .js, the .wasm and the .data (the data files) named by a hash of
+# their content, the service worker that keeps them for offline play, the manifest and icons for
+# an install to a home screen, and Brotli and gzip copies of each text and program file, for any
+# static web server.
 # Installs what is missing (through sudo when not root): emscripten, brotli, Chromium, Python's
 # websocket client and ImageMagick (which the tests drive and read it with). The four libraries
 # the game needs are built with emscripten from the upstream tarballs of Debian's own source
 # packages, once: each lies in a cache outside the clone (ZODI_WEB_CACHE, or zodi-web/ under
-# XDG_CACHE_HOME or ~/.cache), in a folder named by its version and a hash of its tarball and
-# build steps, and a later run reuses it. The first run
-# takes some 15 minutes for them on two cores; later runs build the game alone. emscripten's own
-# "ports" would download their sources at build time: none is used.
+# XDG_CACHE_HOME or ~/.cache), in a folder named by its version and a hash of its tarball, build
+# steps and compiler, and a later run reuses it (scripts/cross.sh). The first run takes some 15
+# minutes for them on two cores; later runs build the game alone. emscripten's own "ports" would
+# download their sources at build time: none is used.
 # The data files come from the Linux build in build/ (brought up to date first).
-# Once built, it prints the path of the page.
+# Once built, it prints the path of the page, then that of the same files in a zip for the release.
 #
 # With --serve it then serves the page on http://127.0.0.1:8000/ (ZODI_WEB_PORT) for a player to
 # try, until Ctrl+C. With --test it runs the end-to-end tests of the page in headless Chromium
@@ -35,13 +36,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/build-web
 cache=${ZODI_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zodi-web}
 host=wasm32-unknown-linux
-jobs=$(nproc)
 # What the libraries' build steps use.
 lib_exports=(host jobs)
-source "$root/scripts/tarballs.sh"
-source "$root/scripts/setup.sh"
+source "$root/scripts/cross.sh"
 
-packages=(emscripten cmake make pkg-config bzip2 brotli chromium python3-websocket imagemagick)
+packages=(
+    emscripten cmake make pkg-config bzip2 brotli strip-nondeterminism chromium python3-websocket
+    imagemagick
+)
 
 # Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
 # (emscripten's acorn lies there), and emscripten runs its tools with the system's Python.
@@ -50,6 +52,8 @@ export NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
 # The build steps of each library, run in its unpacked source with the prefix to install into.
 # Their text is part of the cache key: changing a flag here builds the library again. All are
 # static: a web page links one module. Without --host, configure tries to run what it compiles.
+# The source folder's path is mapped away in what the compiler writes (__FILE__ in assertions),
+# so that a library built in another cache is the same bytes.
 build_openmpt() {
     # The game's song is an Impulse Tracker module: the loaders of the other formats, a fifth of
     # the page's program, leave the list that opens a module, and with it the link.
@@ -62,7 +66,8 @@ build_openmpt() {
         --disable-openmpt123 --disable-examples --disable-tests --disable-doxygen-doc \
         --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
         --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
-        --without-sndfile --without-flac
+        --without-sndfile --without-flac \
+        CFLAGS="-O2 -ffile-prefix-map=$PWD=." CXXFLAGS="-O2 -ffile-prefix-map=$PWD=."
     emmake make -j"$jobs"
     emmake make install
 }
@@ -70,7 +75,8 @@ build_mpg123() {
     # Decoding only, in portable C: the game gives the samples to SDL itself, and the programs
     # and output modules have no place in a page.
     emconfigure ./configure --host=$host --prefix="$1" --disable-shared --enable-static \
-        --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no --enable-network=no
+        --with-cpu=generic_fpu --with-audio=dummy --enable-modules=no --enable-network=no \
+        CFLAGS="-O2 -ffile-prefix-map=$PWD=."
     emmake make -j"$jobs" src/libmpg123/libmpg123.la
     emmake make install-libLTLIBRARIES install-includeHEADERS install-nodist_includeHEADERS \
         install-pkgconfigDATA
@@ -81,7 +87,7 @@ build_sdl2() {
     # RLE, YUV and software renderer, which the page never uses, as it draws into the window's
     # surface in that surface's own format.
     emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
-        -DCMAKE_C_FLAGS=-DSDL_LEAN_AND_MEAN=1 \
+        -DCMAKE_C_FLAGS="-DSDL_LEAN_AND_MEAN=1 -ffile-prefix-map=$PWD=." \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_TESTS=OFF
     cmake --build build -j "$jobs"
     cmake --install build
@@ -90,7 +96,7 @@ build_allegro() {
     # Its unix platform without any of its drivers: the game draws into Allegro's memory bitmaps
     # and shows them through SDL. There is no librt to find; its functions are in libc.
     emcmake cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" \
-        -DSHARED=OFF -DRT_LIBRARY=c -DWANT_X11=OFF -DWANT_MODULES=OFF -DWANT_OSS=OFF \
+        -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD=." -DSHARED=OFF -DRT_LIBRARY=c -DWANT_X11=OFF -DWANT_MODULES=OFF -DWANT_OSS=OFF \
         -DWANT_ALSA=OFF -DWANT_JACK=OFF -DWANT_SGIAUDIO=OFF -DWANT_ALLEGROGL=OFF \
         -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF -DWANT_EXAMPLES=OFF \
         -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
@@ -98,51 +104,30 @@ build_allegro() {
     cmake --install build
 }
 
-# What besides its tarball and build steps makes a library: the compiler.
+# What besides its tarball and build steps makes a library: emscripten's version and that of the
+# clang it runs.
 library_key_extra() {
     # All of its output read (sed, not head), so that emcc does not write into a closed pipe.
-    emcc --version | sed -n 1p
+    emcc -v 2>&1 | sed -n 1,2p
 }
 
-zodi_install_missing "${packages[@]}"
-started=$SECONDS
-for name in "${libraries[@]}"; do
-    build_library "$name"
-done
-prefixes=()
-for name in "${libraries[@]}"; do
-    prefixes+=("$(library_prefix "$name")")
-done
-echo "== Libraries ready in $((SECONDS - started)) s"
-
-# The data files from the Linux build.
-zodi_install_packages
-echo "== Linux build: data files and icons"
-zodi_build "$ZODI_BUILD" --target data icon >/dev/null
+cross_start "${packages[@]}"
 
 echo "== Building the game with emscripten into $out/build"
-pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
-prefix_list=$(IFS=';' && echo "${prefixes[*]}")
-# emcmake gives pkg-config emscripten's own folders and these (EM_PKG_CONFIG_PATH) alone. What
-# pkg-config found before is forgotten (-U), so that a library built anew is the one linked.
-EM_PKG_CONFIG_PATH=${pkg_config_path%:} emcmake cmake -S "$root" -B "$out/build" \
+# pkg-config sees the libraries built here alone. What it found before is forgotten (-U), so that
+# a library built anew is the one linked.
+(cd "$root" && PKG_CONFIG_LIBDIR=$pkg_config_path cmake --preset web \
     -U '__pkg_config_checked_*' -U 'pkgcfg_lib_*' \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix_list" \
-    -DCMAKE_FIND_ROOT_PATH="$prefix_list" -DZODI_BUILD_TESTS=OFF -DZODI_BUILD_DATA=OFF \
-    -DZODI_WEB_DATA_DIR="$ZODI_BUILD/data" -DZODI_ICON_DIR="$ZODI_BUILD/assets/icon" >/dev/null
-nice -n 10 cmake --build "$out/build" -j "$jobs"
-# The page and its files alone (the build's site/), for any static web server; nothing of an
-# earlier build left beside them.
+    -DCMAKE_PREFIX_PATH="$prefix_list" -DCMAKE_FIND_ROOT_PATH="$prefix_list" >/dev/null)
+(cd "$root" && nice -n 10 cmake --build --preset web -j "$jobs")
+# The page and its files alone, with their Brotli and gzip copies, for any static web server;
+# nothing of an earlier build left beside them. And the same in a zip, for the release.
 find "$out" -maxdepth 1 -type f -delete
-cp "$out/build/site/"* "$out/"
-# Each beside its Brotli and gzip copies at their best, for a server that sends a browser the one
-# it asks for: the same bytes, a fraction of the size to fetch. (PNG is packed already.)
-for file in "$out"/*.{html,js,wasm,data,webmanifest}; do
-    brotli --best --force --keep --output="$file.br" "$file"
-    gzip --best --no-name --force --keep "$file"
-done
-echo "== Built in $((SECONDS - started)) s"
+cmake --install "$out/build" --prefix "$out" >/dev/null
+(cd "$root" && TZ=UTC cpack --preset web >/dev/null)
+echo "== Built in $SECONDS s"
 echo "$out/index.html"
+echo "$out/build/zodi-vod-odido-$(cat "$out/build/packaging/version")-web.zip"
 
 if $run_tests; then
     # Lighthouse, the outside judge of the page as a web app, from the npm registry, once, into

@@ -330,6 +330,8 @@ def put_together_again(folder):
     site = os.path.join(folder, "site")
     subprocess.run(["cmake", "-DPROGRAM_DIR=" + made, "-DPAGE_DIR=" + os.path.join(source, "web"),
                     "-DICON_DIR=" + cache["ZODI_ICON_DIR"], "-DSITE_DIR=" + site,
+                    "-DVERSION=" + cache["CMAKE_PROJECT_VERSION"],
+                    "-DBROTLI=" + cache["ZODI_BROTLI"], "-DGZIP=" + cache["ZODI_GZIP"],
                     "-P", os.path.join(source, "cmake", "web_site.cmake")], check=True)
     return site
 

@@ -23,6 +23,7 @@ BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__),
                                                        "build-web"))
 SHOTS = os.environ.get("ZODI_SHOTS_DIR", "")
 
+
 def program_files(folder=BUILD):
     """The program's three files in a built page's folder, whose names carry a hash of their
     content: {'js': name, 'wasm': name, 'data': name}."""
@@ -31,10 +32,12 @@ def program_files(folder=BUILD):
         parts = name.split(".")
         if len(parts) == 3 and parts[0] == "zodi-vod-odido" and parts[2] in ("js", "wasm", "data"):
             if parts[2] in found:
-                raise AssertionError("two builds' files in %s: %s, %s" % (folder, found[parts[2]], name))
+                raise AssertionError("two builds' files in %s: %s, %s"
+                                     % (folder, found[parts[2]], name))
             found[parts[2]] = name
     if len(found) != 3:
-        raise AssertionError("the program's files in %s: only %s" % (folder, sorted(found.values())))
+        raise AssertionError("the program's files in %s: only %s"
+                             % (folder, sorted(found.values())))
     return found
 
 
