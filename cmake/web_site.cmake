@@ -17,16 +17,29 @@ endforeach()
 file(REMOVE_RECURSE ${SITE_DIR})
 file(MAKE_DIRECTORY ${SITE_DIR})
 
+# emscripten names the packed data files with a random UUID in the .js (for a cache that the page
+# does not use): a hash of the data takes its place, so that the same build gives the same .js.
+file(SHA256 ${PROGRAM_DIR}/zodi-vod-odido.data data_hash)
+file(READ ${PROGRAM_DIR}/zodi-vod-odido.js program_js)
+string(REGEX REPLACE "\"package_uuid\": *\"[0-9a-f-]+\""
+       "\"package_uuid\":\"sha256-${data_hash}\"" program_js "${program_js}")
+file(WRITE ${SITE_DIR}/program.js "${program_js}")
+
 set(build_hashes "")
 foreach(extension js wasm data)
-    file(SHA256 ${PROGRAM_DIR}/zodi-vod-odido.${extension} hash)
+    set(made ${PROGRAM_DIR}/zodi-vod-odido.${extension})
+    if(extension STREQUAL "js")
+        set(made ${SITE_DIR}/program.js)
+    endif()
+    file(SHA256 ${made} hash)
     string(SUBSTRING ${hash} 0 16 hash)
     set(name zodi-vod-odido.${hash}.${extension})
-    file(COPY_FILE ${PROGRAM_DIR}/zodi-vod-odido.${extension} ${SITE_DIR}/${name})
+    file(COPY_FILE ${made} ${SITE_DIR}/${name})
     string(TOUPPER ${extension} upper)
     set(ZODI_PROGRAM_${upper} ${name})
     string(APPEND build_hashes "${hash}\n")
 endforeach()
+file(REMOVE ${SITE_DIR}/program.js)
 
 set(icons icon.png)
 file(COPY_FILE ${ICON_DIR}/icon-64.png ${SITE_DIR}/icon.png)

@@ -94,6 +94,8 @@ build_library() {
     rm -rf "$work" "$prefix"
     mkdir -p "$work"
     tar -xf "$fetched" -C "$work" --strip-components=1
+    local tarball_date
+    tarball_date=$(find "$work" -mindepth 1 -printf '%T@\n' | sort -n | tail -n 1)
     if [ -n "${lib_patches:-}" ] && [ -d "$lib_patches/$name" ]; then
         for patch in "$lib_patches/$name"/*.patch; do
             patch -d "$work" -p1 --quiet <"$patch"
@@ -101,11 +103,13 @@ build_library() {
     fi
     # At a lower priority, so that the machine stays usable meanwhile, in a bash of its own,
     # where a failing step stops the build (set -e does not act inside an if's condition). All
-    # it prints goes to a log, shown whole when it fails.
+    # it prints goes to a log, shown whole when it fails. A tool that writes a time writes that
+    # of the newest file of the tarball, not the build's or the game's last commit's: the cache
+    # serves every later commit.
     export "${lib_exports[@]}"
     export -f "build_$name"
-    if ! nice -n 10 bash -euo pipefail -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" \
-        "$prefix" >"$log" 2>&1; then
+    if ! SOURCE_DATE_EPOCH=${tarball_date%.*} nice -n 10 bash -euo pipefail \
+        -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" "$prefix" >"$log" 2>&1; then
         cat "$log" >&2
         echo "== $name: the build failed; its log, above, is $log" >&2
         exit 1

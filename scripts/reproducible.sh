@@ -5,8 +5,8 @@
 # own library caches and compiler cache: every library is built again from its tarball), with
 # another umask, locale and time zone; then compares the two dist/ folders file by file. On a
 # difference it names the file and shows diffoscope's account of it. The Debian package is also
-# built twice by Debian's reprotest, under the variations it applies (build path, time, kernel,
-# CPUs, locale, time zone, umask, home, environment).
+# built twice by Debian's reprotest, under the variations it applies (build path, file order,
+# time, kernel, CPUs, ASLR, locale, time zone, umask, home, environment).
 #
 # Needs root or sudo (the second user, the packages). Takes about an hour on two cores, most of
 # it the second user's library builds; the first build reuses the caches. Ends non-zero on any
@@ -17,8 +17,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/setup.sh"
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-zodi_install_missing diffoscope-minimal reprotest faketime python3-magic python3-libarchive-c \
-    binutils-mingw-w64-x86-64 unzip
+zodi_install_missing diffoscope-minimal reprotest faketime disorderfs fuse python3-magic \
+    python3-libarchive-c binutils-mingw-w64-x86-64 unzip
 
 user=zodi-repro
 if ! id "$user" >/dev/null 2>&1; then
@@ -54,7 +54,8 @@ clone_at "$other"
 echo "== Debian's reprotest on the Debian package"
 reprotest_tree=$work/reprotest/zodi-vod-odido
 clone_at "$reprotest_tree"
-(cd "$reprotest_tree" && reprotest --min-cpus=1 --vary=-fileordering,-domain_host,-user_group \
+# All its variations but those of the user and the host's names, which need sudo and namespaces.
+(cd "$reprotest_tree" && reprotest --min-cpus=1 --vary=-domain_host,-user_group \
     --build-command scripts/deb.sh . "build-deb/zodi-vod-odido_*_amd64.deb") || reprotest_status=$?
 
 echo "== Comparing"

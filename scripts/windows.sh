@@ -44,8 +44,9 @@ packages=(
 
 # The build steps of each library, run in its unpacked source with the prefix to install into.
 # Their text is part of the cache key: changing a flag here builds the library again. The source
-# folder's path is mapped away in what the compiler writes (__FILE__ in assertions), so that a
-# library built in another cache is the same bytes. Each keeps its licence for the packages.
+# folder's path is mapped away in what the compiler writes (__FILE__ in assertions), and the
+# linker stamps no time into a DLL's export table, so that a library built in another cache is
+# the same bytes. Each keeps its licence for the packages.
 build_openmpt() {
     # The library alone: no player, examples, tests or optional codecs (the game's songs are
     # modules, which it plays without them).
@@ -54,7 +55,8 @@ build_openmpt() {
         --without-zlib --without-mpg123 --without-ogg --without-vorbis --without-vorbisfile \
         --without-pulseaudio --without-portaudio --without-portaudiocpp --without-sdl2 \
         --without-sndfile --without-flac \
-        CFLAGS="-g -O2 -ffile-prefix-map=$PWD=." CXXFLAGS="-g -O2 -ffile-prefix-map=$PWD=."
+        CFLAGS="-g -O2 -ffile-prefix-map=$PWD=." CXXFLAGS="-g -O2 -ffile-prefix-map=$PWD=." \
+        LDFLAGS=-Wl,--no-insert-timestamp
     make -j"$jobs"
     make install
     install -D -m 644 LICENSE "$1/share/licences/libopenmpt.txt"
@@ -63,7 +65,7 @@ build_mpg123() {
     # Decoding only: the game gives the samples to SDL itself.
     ./configure --host=$host --prefix="$1" --enable-shared --disable-static \
         --with-audio=dummy --enable-modules=no --enable-network=no \
-        CFLAGS="-O2 -ffile-prefix-map=$PWD=."
+        CFLAGS="-O2 -ffile-prefix-map=$PWD=." LDFLAGS=-Wl,--no-insert-timestamp
     make -j"$jobs"
     make install
     install -D -m 644 COPYING "$1/share/licences/mpg123.txt"
@@ -71,6 +73,7 @@ build_mpg123() {
 build_sdl2() {
     cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD=." \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp \
         -DCMAKE_INSTALL_PREFIX="$1" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
         -DSDL_TESTS=OFF
     cmake --build build -j "$jobs"
@@ -81,6 +84,7 @@ build_allegro() {
     # The library alone, with mingw-w64's DirectX headers; MINGDIR is where it looks for them.
     MINGDIR=/usr/$host cmake -S . -B build -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="-ffile-prefix-map=$PWD=." \
+        -DCMAKE_SHARED_LINKER_FLAGS=-Wl,--no-insert-timestamp \
         -DCMAKE_INSTALL_PREFIX="$1" -DSHARED=ON \
         -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \
         -DWANT_EXAMPLES=OFF -DWANT_TOOLS=OFF -DWANT_TESTS=OFF -DWANT_DOCS=OFF
