@@ -80,11 +80,18 @@ def wait_for_countdown(driver, seconds, label="countdown", timeout=None):
     """Waits until the game's countdown has gone down `seconds` times, the game screen on all
     the while: the round has gone on that long by its own clock. Returns the last picture."""
     seen = [screens.countdown_digits(driver.screenshot())]
+    # A UFO passing over the status line hides the text that tells the game screen: only five
+    # looks in a row without it (a second) mean that the screen went.
+    misses = [0]
 
     def moved_on():
         shot = driver.screenshot()
         if not screens.is_game(shot):
-            raise AssertionError("the game screen went while waiting for its countdown")
+            misses[0] += 1
+            if misses[0] >= 5:
+                raise AssertionError("the game screen went while waiting for its countdown")
+            return None
+        misses[0] = 0
         digits = screens.countdown_digits(shot)
         if digits != seen[-1]:
             seen.append(digits)
