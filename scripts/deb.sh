@@ -26,11 +26,13 @@ fi
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 source_dir=$out/zodi-vod-odido-$version
+# Every file with the commit's time: the package keeps a file's own time where it is older, and a
+# checkout's times are those of the checkout.
 rm -rf "$source_dir"
 mkdir -p "$source_dir"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-    tar --null -T - -cf -) | tar -C "$source_dir" -xf -
+    tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -C "$source_dir" -xf -
 
 (cd "$source_dir" && dpkg-buildpackage -us -uc -b -J"$(nproc)")
 deb=$out/zodi-vod-odido_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb
