@@ -6,6 +6,7 @@ build step a few lines of shell) stands for the real ones."""
 import hashlib
 import io
 import os
+import selectors
 import subprocess
 import tarfile
 import tempfile
@@ -42,12 +43,24 @@ def run(text, marks, **options):
                             **options)
 
 
-def wait_for(condition, what):
+def read_until(process, words):
+    """What the run printed up to the first line that holds `words`, read as it comes (from the
+    pipe itself: a buffered reader could hold the line while the run waits); fails when the run
+    has not printed it within the deadline."""
     deadline = time.monotonic() + DEADLINE
-    while not condition():
-        if time.monotonic() > deadline:
-            raise AssertionError("no " + what + " within %d s" % DEADLINE)
-        time.sleep(0.05)
+    read = b""
+    with selectors.DefaultSelector() as selector:
+        selector.register(process.stdout, selectors.EVENT_READ)
+        while words.encode() not in read:
+            left = deadline - time.monotonic()
+            if left <= 0 or not selector.select(left):
+                raise AssertionError("no %r within %d s, after:\n%s" % (words, DEADLINE,
+                                                                       read.decode()))
+            chunk = os.read(process.stdout.fileno(), 4096)
+            if not chunk:
+                raise AssertionError("the run ended without %r:\n%s" % (words, read.decode()))
+            read += chunk
+    return read.decode()
 
 
 class Cross(unittest.TestCase):
@@ -106,30 +119,23 @@ echo "never reached\""""
         self.assertFalse(any(line.startswith("prefix:") for line in lines))
 
     def test_two_runs_at_once_build_the_library_once_and_both_use_it(self):
-        # The first run's build waits, holding the cache's lock, until the test lets it finish.
+        # The first run's build holds the cache's lock until the test writes into the pipe that
+        # it reads.
+        finish = os.path.join(self.marks, "finish")
+        os.mkfifo(finish)
         step = """echo built >>"$marks/builds"
-touch "$marks/started"
-while [ ! -e "$marks/finish" ]; do sleep 0.05; done
+read -r go <"$marks/finish"
 mkdir -p "$1/lib"
 cp source.txt "$1/lib/library.txt\""""
         text = script(self.cache, self.uri, self.sha256, step)
         first = run(text, self.marks)
-        wait_for(lambda: os.path.exists(os.path.join(self.marks, "started")), "first build")
-        second_log = os.path.join(self.folder, "second.log")
-        with open(second_log, "w") as log:
-            second = subprocess.Popen(["bash", "-c", text],
-                                      env=dict(os.environ, marks=self.marks),
-                                      stdout=log, stderr=subprocess.STDOUT, text=True)
-
-        def second_says(words):
-            with open(second_log) as f:
-                return words in f.read()
-        wait_for(lambda: second_says("waiting for another run"), "wait in the second run")
-        open(os.path.join(self.marks, "finish"), "w").close()
-        first_output, _ = first.communicate(timeout=DEADLINE)
-        second.wait(timeout=DEADLINE)
-        with open(second_log) as f:
-            second_output = f.read()
+        first_output = read_until(first, "building into")
+        second = run(text, self.marks)
+        second_output = read_until(second, "waiting for another run")
+        with open(finish, "w") as f:
+            f.write("go\n")
+        first_output += first.communicate(timeout=DEADLINE)[0]
+        second_output += second.communicate(timeout=DEADLINE)[0]
         self.assertEqual((first.returncode, second.returncode), (0, 0),
                          first_output + second_output)
         with open(os.path.join(self.marks, "builds")) as f:
