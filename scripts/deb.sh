@@ -26,10 +26,10 @@ fi
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 source_dir=$out/zodi-vod-odido-$version
-# Every file with the commit's time: the package keeps a file's own time where it is older, and a
-# checkout's times are those of the checkout.
 rm -rf "$source_dir"
 mkdir -p "$source_dir"
+# Every file with the commit's time: the package keeps a file's own time where it is older, and a
+# checkout's times are those of the checkout.
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
     tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -C "$source_dir" -xf -
