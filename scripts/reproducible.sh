@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks that the release comes out the same bytes when built again elsewhere: builds it
 # (scripts/release.sh) twice from this clone's last commit, in two fresh clones at different
-# paths, the second later, under another user (zodi-repro, made once; with its own home, so its
-# own library caches and compiler cache: every library is built again from its tarball), with
-# another umask, locale and time zone; then compares the two dist/ folders file by file. On a
-# difference it names the file and shows diffoscope's account of it. The Debian package is also
-# built twice by Debian's reprotest, under the variations it applies (build path, file order,
-# time, kernel, CPUs, ASLR, locale, time zone, umask, home, environment).
+# paths, the second later, under another user (zodi-repro, made once) in a new, empty home, so
+# with its own library caches and compiler cache (every library is built again from its
+# tarball), and with another umask, locale and time zone; then compares the two dist/ folders
+# file by file. On a difference it names the file and shows diffoscope's account of it. The
+# Debian package is also built twice by Debian's reprotest, under the variations it applies
+# (build path, file order, time, kernel, CPUs, ASLR, locale, time zone, umask, home,
+# environment).
 #
 # Needs root or sudo (the second user, the packages). Takes about an hour on two cores, most of
 # it the second user's library builds; the first build reuses the caches. Ends non-zero on any
@@ -45,10 +46,11 @@ clone_at "$work/one/zodi-vod-odido"
 other=$work/two/a/longer/path/zodi-vod-odido-again
 echo "== Build 2: $other, as $user, umask 002, TZ=Pacific/Chatham, LANG=C"
 clone_at "$other"
+mkdir "$work/two/home"
 "${sudo[@]}" chown -R "$user:" "$work/two"
-# Built by the other user in its own home; it asks for nothing that the first build did not
-# install.
-"${sudo[@]}" runuser -u "$user" -- env -i HOME="/home/$user" PATH="/usr/sbin:/usr/bin:/sbin:/bin" \
+# Built by the other user in a home made for this run; it asks for nothing that the first build
+# did not install.
+"${sudo[@]}" runuser -u "$user" -- env -i HOME="$work/two/home" PATH="/usr/sbin:/usr/bin:/sbin:/bin" \
     TZ=Pacific/Chatham LANG=C bash -c "umask 002 && cd '$other' && scripts/release.sh"
 
 echo "== Debian's reprotest on the Debian package"
