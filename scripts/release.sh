@@ -39,7 +39,8 @@ mkdir -p "$dist"
 echo "== Release $version of $(git -C "$root" rev-parse --short HEAD)," \
     "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 git -C "$root" archive --format=tar.gz --prefix="$name/" -o "$dist/$name.tar.gz" HEAD
-cp "$notes" "$dist/$name-release-notes.txt"
+# mktemp made the notes readable by their owner alone.
+install -m 644 "$notes" "$dist/$name-release-notes.txt"
 
 echo "== The Debian package"
 "$root/scripts/deb.sh"
