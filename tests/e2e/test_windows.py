@@ -19,7 +19,7 @@ from sound_server import RecordedServer
 from zodi_e2e import Session
 
 SETUP = os.environ.get("ZODI_WINDOWS_SETUP", "")
-UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
+UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\ZodiVodOdido"
 # wine's own helpers that set up a prefix; the file browser and menu builder stay off, so that
 # nothing lands on the build machine's desktop.
 WINE_QUIET = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe="}
@@ -171,28 +171,34 @@ class Installer(unittest.TestCase):
 
     @unittest.skipUnless(SETUP, "ZODI_WINDOWS_SETUP names no installer")
     def test_silent_install_start_from_the_shortcut_and_silent_uninstall(self):
-        # The default folder, and one named with a letter outside the ANSI code page.
-        for folder_switch in (None, "/D=C:\\ZodiΩ"):
-            with self.subTest(folder_switch or "default folder"), \
-                    Session("windows-installer" + ("-omega" if folder_switch else ""),
+        # wine's user is an administrator: the installer's own choice is all users. The
+        # uninstaller is always started from its folder with no mode, as a double click starts it.
+        for name, switches, hive in (
+                ("default folder", [], "HKLM"),
+                # A folder named with a letter outside the ANSI code page.
+                ("omega", ["/D=C:\\ZodiΩ"], "HKLM"),
+                ("current user", ["/CurrentUser"], "HKCU")):
+            with self.subTest(name), \
+                    Session("windows-installer-" + name.replace(" ", "-"),
                             screen=(800, 600)) as session:
-                self.install_play_uninstall(session, folder_switch)
+                self.install_play_uninstall(session, switches, hive + "\\" + UNINSTALL_KEY)
 
-    def install_play_uninstall(self, session, folder_switch):
+    def install_play_uninstall(self, session, switches, uninstall_key):
         prefix = os.path.join(session.work, "prefix")
         wine(prefix, "wineboot", "--init")
         before = self.files(prefix)
 
-        wine(prefix, SETUP, "/S", *([folder_switch] if folder_switch else []))
+        wine(prefix, SETUP, "/S", *switches)
         shortcuts = glob.glob(os.path.join(glob.escape(prefix), "drive_c", "**",
                                            "Zodi Vod Odido.lnk"), recursive=True)
         self.assertEqual(len(shortcuts), 1, "one Start-menu shortcut")
         target = self.shortcut_target(shortcuts[0])
         self.assertIsNotNone(target, "the shortcut names a program")
+        folder_switch = [switch for switch in switches if switch.startswith("/D=")]
         if folder_switch:
-            self.assertEqual(target, folder_switch[len("/D="):] + "\\zodi-vod-odido.exe")
+            self.assertEqual(target, folder_switch[0][len("/D="):] + "\\zodi-vod-odido.exe")
         # reg prints in the console's code page: only the values' names are read.
-        entry = wine(prefix, "reg", "query", UNINSTALL_KEY).stdout.decode(errors="replace")
+        entry = wine(prefix, "reg", "query", uninstall_key).stdout.decode(errors="replace")
         for value in ("DisplayName", "DisplayVersion", "Publisher", "EstimatedSize",
                       "UninstallString", "QuietUninstallString"):
             self.assertIn(value, entry)
@@ -211,7 +217,7 @@ class Installer(unittest.TestCase):
         wine(prefix, uninstaller, "/S")
         self.assertEqual(self.files(prefix) - before, set(), "files left behind")
         self.assertFalse(os.path.exists(folder), "the game's folder is left")
-        self.assertNotEqual(wine(prefix, "reg", "query", UNINSTALL_KEY,
+        self.assertNotEqual(wine(prefix, "reg", "query", uninstall_key,
                                       check=False).returncode, 0, "the entry is left")
 
 if __name__ == "__main__":
