@@ -24,10 +24,20 @@ def caption_band(i):
 
 
 def is_menu(shot):
-    """The menu: its green title artwork above the captions, and pale captions."""
+    """The menu: its green title artwork above the captions, and pale captions; not a game
+    whose big UFOs' green lights and pale hulls fill the same places."""
     title = shot.count(0, 0, 640, 150, is_green)
     captions = sum(shot.count(*caption_band(i), is_pale) for i in range(4))
-    return title > 5000 and captions > 800
+    return title > 5000 and captions > 800 and not has_console(shot)
+
+
+def has_console(shot):
+    """The game's console at the bottom: the yellow of its hazard stripes in both corners."""
+    def hazard_yellow(p):
+        return p[0] > 170 and p[1] > 130 and p[2] < 90
+    stripes = shot.count(0, 462, 110, 480, hazard_yellow) + shot.count(530, 462, 640, 480,
+                                                                        hazard_yellow)
+    return stripes > 300
 
 
 def has_menu_title(shot):
@@ -57,8 +67,8 @@ def credits_text_rows(shot):
 
 
 def is_credits(shot):
-    """The credits: rows of pale text over the stars, and no menu."""
-    return len(credits_text_rows(shot)) > 10 and not is_menu(shot)
+    """The credits: rows of pale text over the stars, and no menu or game."""
+    return len(credits_text_rows(shot)) > 10 and not is_menu(shot) and not has_console(shot)
 
 
 def is_news(shot):
