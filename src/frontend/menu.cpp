@@ -5,6 +5,7 @@
 #include "shell/draw/frame.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"
+#include "shell/platform/held_input.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -134,8 +135,10 @@ MenuChoice run_menu() {
     FONT *font_main = static_cast<FONT *>(fonts.get()[font_main_entry].dat);
     FONT *font_alt = static_cast<FONT *>(fonts.get()[font_alt_entry].dat);
 
-    // The key that ended the screen before is not meant for the menu.
+    // The key that ended the screen before is not meant for the menu, nor is a key or button
+    // still held from it.
     clear_keybuf();
+    hold_back_held_input();
     const int tune_channel = FSOUND_PlaySound(FSOUND_FREE, tune.get());
     ticks = 0;
     int hovered_item = 0;

@@ -16,6 +16,7 @@ import unittest
 import navigate
 import player
 import screens
+import zodi_e2e
 from navigate import (PROMPT_SECONDS, QUIET_AUDIO, error_lines, game_window, to_credits, to_game,
                       to_intro, to_menu)
 from zodi_e2e import Session, picture_box, poll
@@ -125,6 +126,18 @@ class NothingLost(unittest.TestCase):
                                 "no hit after %d quick clicks" % gamer.bursts)
             self.assertEqual(error_lines(session), [])
 
+    def test_a_click_that_comes_with_its_move_chooses_the_caption_it_lands_on(self):
+        # As a pen, a remote desktop or scripted input sends it: the move, the press and the
+        # release in one go, on a bare X server (no window manager to slow it down).
+        with Session("click-with-move", screen=(1024, 768)) as session:
+            to_menu(session, **QUIET_AUDIO)
+            session.wait_for_screen("none-lit", lambda s: screens.highlighted_caption(s) is None,
+                                    timeout=5)
+            x, y = session.on_screen(*screens.CAPTION_POINTS[2])
+            session.xdotool("mousemove", x, y, "click", 1)
+            session.wait_for_screen("credits", screens.is_credits, timeout=10)
+            self.assertEqual(error_lines(session), [])
+
     def test_after_switching_away_the_first_click_on_the_game_counts(self):
         with Session("focus-click", window_manager=True) as session:
             to_menu(session, **QUIET_AUDIO)
@@ -146,6 +159,49 @@ class NothingLost(unittest.TestCase):
             finally:
                 other.kill()
                 other.wait()
+            self.assertEqual(error_lines(session), [])
+
+
+class HeldFromTheScreenBefore(unittest.TestCase):
+    """A key or button that the player holds through the end of a screen chooses nothing in the
+    menu: only a press made in the menu does."""
+
+    def stays_in_menu(self, session, seconds=1.5):
+        """The game still runs, in the menu, for that long."""
+        ended = zodi_e2e.within(lambda: session.game.poll() is not None, seconds)
+        self.assertIsNone(ended, "in the menu: %s" % (ended and session.ended()))
+        self.assertTrue(screens.is_menu(session.screenshot("still-menu")))
+
+    def test_space_held_from_the_intro_over_exit_leaves_the_game_in_the_menu(self):
+        with Session("held-space", screen=(1024, 768)) as session:
+            to_intro(session, **QUIET_AUDIO)
+            session.move(*screens.CAPTION_POINTS[3])
+            session.xdotool("keydown", "space")
+            try:
+                session.wait_for_screen("menu", screens.is_menu, timeout=20)
+                # Long past the keyboard's repeat delay: its repeats reach the menu.
+                self.stays_in_menu(session, 2.0)
+            finally:
+                session.xdotool("keyup", "space")
+            self.stays_in_menu(session, 0.5)
+            # A key pressed in the menu still chooses the caption under the pointer.
+            session.key("space")
+            self.assertEqual(session.wait_exit(timeout=5), 0)
+
+    def test_a_button_held_from_the_final_score_into_the_menu_chooses_nothing(self):
+        with Session("held-button", screen=(1024, 768)) as session:
+            to_game(session, **QUIET_AUDIO)
+            session.move(*screens.CAPTION_POINTS[3])
+            session.press()
+            try:
+                session.key("space")
+                session.wait_for_screen("final-score", player.final_score, timeout=10)
+                session.wait_for_screen("menu", screens.is_menu, timeout=20)
+            finally:
+                session.release()
+            self.stays_in_menu(session)
+            # A click made in the menu still chooses.
+            navigate.choose_credits(session)
             self.assertEqual(error_lines(session), [])
 
 

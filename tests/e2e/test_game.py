@@ -54,6 +54,22 @@ class Game(unittest.TestCase):
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)
 
+    def test_the_side_buttons_fire_like_the_others(self):
+        with Session("side-buttons") as session:
+            navigate.to_game(session, **navigate.QUIET_AUDIO)
+            session.move(320, 120)
+            # X's buttons 8 and 9: a mouse's back and forward. Firing drains the energy bar,
+            # which the console shows over anything that flies.
+            for button in (8, 9):
+                with self.subTest(button=button):
+                    navigate.wait_for_full_energy(session, "energy-%d" % button)
+                    session.press(button)
+                    try:
+                        session.wait_for_screen("firing-%d" % button,
+                                                lambda s: navigate.energy(s) < 400, timeout=3)
+                    finally:
+                        session.release(button)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,3 +1,4 @@
+#include "shell/platform/held_input.h"
 #include "shell/platform/input.h"
 #include "shell/platform/taps.h"
 
@@ -9,28 +10,46 @@ namespace {
 // Events as the desktop sends them, taken by the pump as the present takes them.
 class InputEvents : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0); }
+    static void SetUpTestSuite() {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+        start_input();
+    }
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
     void SetUp() override {
+        mouse_x = 0;
+        mouse_y = 0;
         next_frame();
         mouse_b = 0;
         key[KEY_SPACE] = 0;
+        clear_keybuf();
     }
 
-    static void button(Uint32 type, Uint8 which) {
+    // A button's press or release where the pointer is (0, 0 unless said).
+    static void button(Uint32 type, Uint8 which, int x = 0, int y = 0) {
         SDL_Event event{};
         event.type = type;
         event.button.button = which;
         event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.x = x;
+        event.button.y = y;
         SDL_PushEvent(&event);
     }
 
-    static void space(Uint32 type) {
+    static void move(int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void space(Uint32 type, bool repeat = false) {
         SDL_Event event{};
         event.type = type;
         event.key.keysym.scancode = SDL_SCANCODE_SPACE;
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
         SDL_PushEvent(&event);
     }
 
@@ -45,7 +64,11 @@ TEST_F(InputEvents, APressReleasedWithinOnePumpIsSeenByTheNextFrameOnly) {
     const struct {
         Uint8 button;
         int bit;
-    } buttons[] = {{SDL_BUTTON_LEFT, 1}, {SDL_BUTTON_RIGHT, 2}, {SDL_BUTTON_MIDDLE, 4}};
+    } buttons[] = {{SDL_BUTTON_LEFT, 1},
+                   {SDL_BUTTON_RIGHT, 2},
+                   {SDL_BUTTON_MIDDLE, 4},
+                   {SDL_BUTTON_X1, 8},
+                   {SDL_BUTTON_X2, 16}};
     for (const auto &pressed : buttons) {
         button(SDL_MOUSEBUTTONDOWN, pressed.button);
         button(SDL_MOUSEBUTTONUP, pressed.button);
@@ -82,6 +105,86 @@ TEST_F(InputEvents, AReleaseInALaterPumpLetsGoAtOnceAndAPressAgainStaysDown) {
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
     pump_events();
     EXPECT_EQ(mouse_b, 3);
+    next_frame();
+    EXPECT_EQ(mouse_b, 1);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    next_frame();
+}
+
+// A click that comes with its move (a pen, a remote desktop, scripted input): the frame after
+// sees the pointer where it clicked before it sees the press, whose release waits behind it.
+TEST_F(InputEvents, AClickThatComesWithItsMoveWaitsAFrameBehindThePointer) {
+    move(320, 250);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 250);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 320, 250);
+    EXPECT_TRUE(pump_events()) << "the frame is made at once";
+    EXPECT_EQ(mouse_x, 320);
+    EXPECT_EQ(mouse_y, 250);
+    EXPECT_EQ(mouse_b, 0);
+    next_frame();
+    EXPECT_EQ(mouse_b, 1);
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+
+    // A press where the frame saw the pointer is seen at once.
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 250);
+    next_frame();
+    EXPECT_EQ(mouse_b, 1);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 320, 250);
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+}
+
+// What is held from the screen before acts no more until let go: a key's repeats add no key, a
+// button's release is no release; pressed anew, both act.
+TEST_F(InputEvents, KeysAndButtonsHeldBackActOnlyOncePressedAnew) {
+    space(SDL_KEYDOWN);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    next_frame();
+    ASSERT_TRUE(key[KEY_SPACE]);
+    ASSERT_EQ(mouse_b, 1);
+    clear_keybuf();
+    hold_back_held_input();
+    EXPECT_FALSE(key[KEY_SPACE]);
+    EXPECT_EQ(mouse_b, 0);
+
+    space(SDL_KEYDOWN, true);
+    space(SDL_KEYDOWN, true);
+    next_frame();
+    EXPECT_FALSE(keypressed()) << "a held key's repeats";
+    EXPECT_FALSE(key[KEY_SPACE]);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    space(SDL_KEYUP);
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+    EXPECT_FALSE(keypressed());
+
+    space(SDL_KEYDOWN);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    next_frame();
+    EXPECT_TRUE(keypressed());
+    EXPECT_TRUE(key[KEY_SPACE]);
+    EXPECT_EQ(mouse_b, 1);
+    space(SDL_KEYDOWN, true);
+    next_frame();
+    clear_keybuf();
+    space(SDL_KEYDOWN, true);
+    next_frame();
+    EXPECT_TRUE(keypressed()) << "the repeats of a key pressed anew";
+    space(SDL_KEYUP);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+
+    // A click let go already, which a frame was still to see, is held back too.
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
+    button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    pump_events();
+    ASSERT_EQ(mouse_b, 1);
+    hold_back_held_input();
+    next_frame();
+    EXPECT_EQ(mouse_b, 0);
+    button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT);
     next_frame();
     EXPECT_EQ(mouse_b, 1);
     button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);

@@ -1,6 +1,7 @@
 #include "shell/platform/input.h"
 
 #include "shell/platform/canvas.h"
+#include "shell/platform/held_input.h"
 #include "shell/platform/quit.h"
 #include "shell/platform/taps.h"
 #include "shell/platform/window.h"
@@ -27,11 +28,22 @@ int buttons_released_early = 0;
 constexpr std::chrono::milliseconds full_pump_interval{100};
 std::chrono::steady_clock::time_point last_full_pump;
 
-// A finger lands and presses at once: its press waits for the frame after, which sees the pointer
-// where the finger landed before it sees the press, as a mouse's pointer is on a caption before
-// its click. While it waits nothing else is taken, so that nothing overtakes it.
+// A press away from where the last frame saw the pointer (a finger landing, or a click that came
+// with its move, as from a pen, a remote desktop or a touch screen's mouse) waits for the frame
+// after, which sees the pointer where it pressed before it sees the press, as a mouse's pointer is
+// on a caption before its click. While it waits nothing else is taken, so that nothing overtakes
+// it.
 std::optional<SDL_MouseButtonEvent> landing_press;
-bool landing_press_due = false; // a frame has seen the pointer where the finger landed
+bool landing_press_due = false; // a frame has seen the pointer where the press landed
+// The pointer as the frame before the events read it, in picture pixels.
+int seen_pointer_x = 0;
+int seen_pointer_y = 0;
+
+// Keys and buttons held back: down when a screen asked for it, they act no more until let go (a
+// key held through the end of the intro must not choose in the menu by its auto-repeat).
+bool keys_down[SDL_NUM_SCANCODES] = {};
+bool keys_held_back[SDL_NUM_SCANCODES] = {};
+int buttons_held_back = 0;
 
 // The last finger lifted from the screen in this frame's events: a tap, which stands for a key
 // where a player has none.
@@ -41,6 +53,9 @@ int fingers_down = 0;
 constexpr int mouse_left_bit = 1;
 constexpr int mouse_right_bit = 2;
 constexpr int mouse_middle_bit = 4;
+// The side buttons (back and forward) fire like any other.
+constexpr int mouse_side_back_bit = 8;
+constexpr int mouse_side_forward_bit = 16;
 
 int library_keypressed() {
     return waiting_keys > 0;
@@ -68,6 +83,10 @@ int mouse_button_bit(Uint8 button) {
         return mouse_right_bit;
     case SDL_BUTTON_MIDDLE:
         return mouse_middle_bit;
+    case SDL_BUTTON_X1:
+        return mouse_side_back_bit;
+    case SDL_BUTTON_X2:
+        return mouse_side_forward_bit;
     default:
         return 0;
     }
@@ -90,6 +109,28 @@ void press_button(const SDL_MouseButtonEvent &event, int &buttons_pressed_now) {
     mouse_b = mouse_b | bit;
     buttons_pressed_now |= bit;
     buttons_released_early &= ~bit;
+    buttons_held_back &= ~bit;
+}
+
+// Whether a press lands where the frame before saw the pointer: else it waits for a frame that
+// has seen it there.
+bool pressed_where_seen(const SDL_MouseButtonEvent &event) {
+    if (event.which == SDL_TOUCH_MOUSEID)
+        return false;
+    int x = 0;
+    int y = 0;
+    window_to_picture(picture_area(), event.x, event.y, &x, &y);
+    return x == seen_pointer_x && y == seen_pointer_y;
+}
+
+void release_button(const SDL_MouseButtonEvent &event, int buttons_pressed_now) {
+    const int bit = mouse_button_bit(event.button);
+    if (buttons_held_back & bit)
+        buttons_held_back &= ~bit;
+    else if (buttons_pressed_now & bit)
+        buttons_released_early |= bit;
+    else
+        mouse_b = mouse_b & ~bit;
 }
 
 void take_finger(bool down) {
@@ -101,7 +142,17 @@ void take_finger(bool down) {
 }
 
 void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_count]) {
-    const int index = library_key(event.keysym.scancode);
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const int index = library_key(scancode);
+    keys_down[scancode] = event.type == SDL_KEYDOWN;
+    if (keys_held_back[scancode]) {
+        // Its repeats are no presses; a new press (its release lost to another window) is.
+        if (event.type == SDL_KEYDOWN && event.repeat)
+            return;
+        keys_held_back[scancode] = false;
+        if (event.type == SDL_KEYUP)
+            return;
+    }
     if (event.type == SDL_KEYDOWN) {
         if (index != 0) {
             key[index] = 1;
@@ -192,6 +243,26 @@ void start_input() {
     install_keyboard_hooks(library_keypressed, library_readkey);
 }
 
+void hold_back_held_input() {
+    if (quit_requested())
+        return;
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+        keys_held_back[scancode] = keys_down[scancode];
+        const int index = library_key(static_cast<SDL_Scancode>(scancode));
+        if (keys_down[scancode] && index != 0)
+            key[index] = 0;
+    }
+    // So are the presses let go already that a frame was still to see.
+    for (int index = 0; index < library_key_count; ++index) {
+        if (released_early[index])
+            key[index] = 0;
+        released_early[index] = false;
+    }
+    buttons_held_back = mouse_b;
+    mouse_b = 0;
+    buttons_released_early = 0;
+}
+
 void let_go_of_short_presses() {
     for (int index = 0; index < library_key_count; ++index) {
         if (released_early[index] && !quit_requested())
@@ -202,6 +273,8 @@ void let_go_of_short_presses() {
     buttons_released_early = 0;
     landing_press_due = landing_press.has_value();
     tapped = false;
+    seen_pointer_x = mouse_x;
+    seen_pointer_y = mouse_y;
 }
 
 bool short_presses_held() {
@@ -254,7 +327,7 @@ bool pump_events() {
             move_pointer(event.motion.x, event.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-            if (event.button.which == SDL_TOUCH_MOUSEID) {
+            if (!pressed_where_seen(event.button)) {
                 move_pointer(event.button.x, event.button.y);
                 landing_press = event.button;
                 landing_press_due = false;
@@ -264,16 +337,14 @@ bool pump_events() {
             went_down = true;
             break;
         case SDL_MOUSEBUTTONUP:
-            if (buttons_pressed_now & mouse_button_bit(event.button.button))
-                buttons_released_early |= mouse_button_bit(event.button.button);
-            else
-                mouse_b = mouse_b & ~mouse_button_bit(event.button.button);
+            release_button(event.button, buttons_pressed_now);
             break;
         case SDL_WINDOWEVENT:
             // A button held while the window loses the keyboard is let go.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 mouse_b = 0;
                 buttons_released_early = 0;
+                buttons_held_back = 0;
                 landing_press.reset();
             }
             take_window_event(event);
