@@ -48,7 +48,7 @@ list(SORT web_data_files)
 list(TRANSFORM web_data_files PREPEND ${ZODI_DATA_DIR}/)
 foreach(file IN LISTS web_data_files)
     get_filename_component(name ${file} NAME)
-    target_link_options(zodi PRIVATE "SHELL:--preload-file ${file}@/${name}")
+    target_link_options(zodi PRIVATE "SHELL:--preload-file \"${file}@/${name}\"")
 endforeach()
 # Packed at link time: a changed data file links again.
 set_property(TARGET zodi APPEND PROPERTY LINK_DEPENDS ${web_data_files}

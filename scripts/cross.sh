@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The shared start-up of the builds that make the game's four libraries from source
 # (scripts/windows.sh, web.sh): Debian 12's versions, pinned with the address and SHA-256 of their
 # upstream tarball in Debian's archive (what `apt-get source --print-uris` gave), so that a build
@@ -10,6 +11,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# shellcheck disable=SC2034 # the library builds' make -j, exported through lib_exports
 jobs=$(nproc)
 zodi_source_date
 
@@ -37,6 +39,7 @@ libraries=(openmpt mpg123 sdl2 allegro)
 # the address.
 fetch() {
     local name=$1
+    # shellcheck disable=SC2154 # set by the script that sources this one
     fetched=$cache/downloads/${lib_uri[$name]##*/}
     fetched=${fetched//%2b/+}
     if [ -f "$fetched" ] && echo "${lib_sha256[$name]}  $fetched" | sha256sum -c --status; then
@@ -106,8 +109,10 @@ build_library() {
     # it prints goes to a log, shown whole when it fails. A tool that writes a time writes that
     # of the newest file of the tarball, not the build's or the game's last commit's: the cache
     # serves every later commit.
+    # shellcheck disable=SC2154 # set by the script that sources this one
     export "${lib_exports[@]}"
     export -f "build_$name"
+    # shellcheck disable=SC2016 # expanded by the inner bash, from its arguments
     if ! SOURCE_DATE_EPOCH=${tarball_date%.*} nice -n 10 bash -euo pipefail \
         -c 'cd "$1" && "build_$2" "$3"' build "$work" "$name" "$prefix" >"$log" 2>&1; then
         cat "$log" >&2
@@ -129,6 +134,7 @@ build_libraries() {
         build_library "$name"
         prefixes+=("$prefix")
     done
+    # shellcheck disable=SC2034 # for the script that sources this one
     prefix_list=$(IFS=';' && echo "${prefixes[*]}")
     pkg_config_path=$(printf '%s/lib/pkgconfig:' "${prefixes[@]}")
     pkg_config_path=${pkg_config_path%:}

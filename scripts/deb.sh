@@ -30,6 +30,7 @@ rm -rf "$source_dir"
 mkdir -p "$source_dir"
 # Every file with the commit's time: the package keeps a file's own time where it is older, and a
 # checkout's times are those of the checkout.
+# shellcheck disable=SC2016 # expanded by the inner sh, from its arguments
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
     xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
     tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -C "$source_dir" -xf -

@@ -33,4 +33,5 @@ shots=$ZODI_ROOT/build-deb/e2e-shots
 cd "$ZODI_ROOT/tests/e2e"
 "${sudo[@]}" env ZODI_DEB="$deb" ZODI_SHOTS_DIR="$shots" PYTHONDONTWRITEBYTECODE=1 \
     python3 -m unittest -v test_deb
-echo "The menu as the installed game showed it: $(ls "$shots"/deb/*-menu.png | tail -n 1)"
+menu_shots=("$shots"/deb/*-menu.png)
+echo "The menu as the installed game showed it: ${menu_shots[-1]}"

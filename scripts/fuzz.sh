@@ -50,7 +50,8 @@ for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$seed" "$corpus"
     # Copied at run time from the data folder; the data files are never part of the tree.
-    (cd "$data" && cp ${seeds[$target]} "$seed/") || {
+    read -ra seed_files <<<"${seeds[$target]}"
+    (cd "$data" && cp "${seed_files[@]}" "$seed/") || {
         echo "fuzz.sh: no ${seeds[$target]} in $data (build the data first)" >&2
         exit 1
     }

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Shared by ./play and ./test: installs what is missing and builds into build/.
 # Sourced, not run.
 
 ZODI_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck disable=SC2034 # for the scripts that source this one
 ZODI_BUILD=$ZODI_ROOT/build
 
 # Debian 12 packages that build and run the game and its data: compiler and build tools (ccache
@@ -19,9 +21,9 @@ ZODI_PACKAGES=(
 # And what the tests need beyond them: the speech recogniser of the voices' check, the X servers,
 # window manager and tools that drive the game, a sound server, the checkers of the installed
 # files (manual page, software-centre metadata), Mesa's OpenGL drivers for the GPU's way of
-# drawing, a Wayland compositor and zenity (SDL's message boxes there), and clang for the fuzz
-# targets. Only ./test and the scripts install these: the sound server among them is not for a
-# player's desktop.
+# drawing, a Wayland compositor and zenity (SDL's message boxes there), clang for the fuzz
+# targets and shellcheck for the scripts. Only ./test and the scripts install these: the sound
+# server among them is not for a player's desktop.
 ZODI_TEST_PACKAGES=(
     pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils openbox wmctrl imagemagick desktop-file-utils
@@ -29,6 +31,7 @@ ZODI_TEST_PACKAGES=(
     libgl1-mesa-dri weston zenity
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev
+    shellcheck
 )
 
 # zodi_install_missing PACKAGE...: installs those of the packages that are not installed yet,
@@ -41,11 +44,43 @@ zodi_install_missing() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
+    zodi_apt update -q && zodi_apt install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# How long the set-up waits for another program (a desktop's automatic updates, a second script)
+# to let go of the package manager, in seconds.
+ZODI_APT_LOCK_WAIT=${ZODI_APT_LOCK_WAIT:-300}
+
+# zodi_apt ARGUMENT...: apt-get with those arguments, through sudo when not root. While another
+# program holds the package manager's lock it says so once and tries again every few seconds;
+# after ZODI_APT_LOCK_WAIT seconds it gives up with a message. apt-get's own wait
+# (DPkg::Lock::Timeout) covers installing only, not the package lists' update.
+zodi_apt() {
+    local sudo=() errors deadline=$((SECONDS + ZODI_APT_LOCK_WAIT)) waiting=false status
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
+    errors=$(mktemp)
+    while true; do
+        status=0
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$errors" || status=$?
+        if [ $status -eq 0 ] || ! grep -q "Could not get lock" "$errors"; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            return $status
+        fi
+        if [ $SECONDS -ge $deadline ]; then
+            cat "$errors" >&2
+            rm -f "$errors"
+            echo "The package manager stayed busy for $ZODI_APT_LOCK_WAIT s (another program" \
+                "holds its lock): try again once that program is done." >&2
+            return 1
+        fi
+        if ! $waiting; then
+            echo "Waiting for the package manager: another program holds its lock" \
+                "($(grep -m1 -o "held by process.*" "$errors" || echo "its lock file"))..."
+            waiting=true
+        fi
+        sleep 2
+    done
 }
 
 # zodi_install_packages [--tests]: installs what is missing of the game's packages, and with

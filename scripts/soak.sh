@@ -9,7 +9,7 @@
 # ./test runs the same test with 30 rounds.
 set -uo pipefail
 source "$(dirname "$0")/setup.sh"
-cd "$ZODI_ROOT"
+cd "$ZODI_ROOT" || exit 1
 
 rounds=${1:-300}
 if ! [[ $rounds =~ ^[0-9]+$ ]] || [ "$rounds" -lt 1 ]; then
