@@ -10,6 +10,7 @@
 #include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
+#include "shell/sound/output_threads.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -18,10 +19,15 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 // Full-screen colour depths, tried in this order; 0 ends the list.
@@ -31,6 +37,12 @@ constexpr int sound_rate = 44100;
 constexpr int sound_channels = 32;
 constexpr int sfx_volume = 255;
 constexpr int no_background = -1; // text is drawn without a box
+// How long the sound output may take to open before start-up gives up on it: a sound server that
+// does not answer (stopped, or hung) holds SDL's audio back end for a minute or more, and one
+// that answers has opened within a second.
+constexpr auto sound_open_wait = std::chrono::seconds(5);
+// How often the desktop's events are taken meanwhile: a close ends the game at once.
+constexpr auto sound_open_poll = std::chrono::milliseconds(10);
 
 constexpr int no_display_status = 0;
 constexpr int no_sound_status = 1;
@@ -102,6 +114,63 @@ void set_display_mode() {
         return;
     fatal_error(no_display_status, "%s", no_mode_message);
 }
+
+// The sound output's opening, shared by start-up and the thread that opens it: the thread may
+// outlive start-up's wait for it.
+struct SoundOpening {
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false; // under lock
+    int result = 0;    // FSOUND_Init's, once done
+};
+
+// Ends the process at once, without the exit hooks: a thread held inside SDL's audio back end
+// cannot be waited for, and the hooks and the libraries' own ends would take down what it stands
+// in. What was printed is written out; the window goes with the process, as at every end.
+[[noreturn]] void end_at_once(int status) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Whether the opening has finished, waiting up to `wait` for it.
+bool finished_within(SoundOpening &opening, std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> hold(opening.lock);
+    return opening.finished.wait_for(hold, wait, [&opening] { return opening.done; });
+}
+
+// FSOUND_Init on a thread of its own, while the main thread goes on taking the desktop's events:
+// a close then ends the game at once, and a sound server that does not answer is given up on
+// after sound_open_wait with the message of an output that cannot be opened. False, with the
+// reason in FSOUND_GetError, when the output could not be opened.
+bool open_sound_output() {
+    if (!output_threads_available())
+        return FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS) != 0;
+    auto opening = std::make_shared<SoundOpening>();
+    std::thread opener([opening] {
+        const int result = FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS);
+        std::lock_guard<std::mutex> hold(opening->lock);
+        opening->result = result;
+        opening->done = true;
+        opening->finished.notify_one();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + sound_open_wait;
+    while (!finished_within(*opening, sound_open_poll)) {
+        // Only a close is looked for: the rest waits in SDL's queue for the first screen, as it
+        // would have waited while the output opened.
+        SDL_PumpEvents();
+        if (quit_requested() || SDL_HasEvent(SDL_QUIT)) {
+            opener.detach();
+            end_at_once(closed_status);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            opener.detach();
+            show_message(sound_error_text(FMOD_ERR_INIT));
+            end_at_once(no_sound_status);
+        }
+    }
+    opener.join();
+    return opening->result != 0;
+}
 } // namespace
 
 const char *sound_error_text(int code) {
@@ -125,7 +194,7 @@ void startup() {
     start_tick_clock();
     wake_on_time();
 
-    if (!FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS))
+    if (!open_sound_output())
         fatal_error(no_sound_status, "%s", sound_error_text(FSOUND_GetError()));
 
     // A missing or damaged palette picture is no error: the palette stays as it is.

@@ -2,6 +2,7 @@
 as a player's desktop has one, that the game plays through and its monitor is heard from."""
 
 import os
+import signal
 import subprocess
 
 from zodi_e2e import AUDIO_RATE, poll
@@ -42,7 +43,30 @@ class SoundServer:
                                   stderr=subprocess.DEVNULL).returncode == 0
         poll(answers, "the sound server", timeout=15, interval=0.2)
 
+    def hang(self):
+        """Stops the server where it stands (SIGSTOP): its socket still takes connections, but
+        nothing answers them, as with a server that hangs."""
+        os.kill(self.server.pid, signal.SIGSTOP)
+
+    def callers_waiting(self):
+        """How many connections wait at the server's socket, not yet taken: a client that
+        knocks at a hung server."""
+        waiting = 0
+        with open("/proc/net/unix") as sockets:
+            next(sockets)  # the heading
+            for line in sockets:
+                # Num RefCount Protocol Flags Type St Inode [Path]. The kernel shows the
+                # server's end of a connection not yet accepted, which has no socket of its own
+                # yet, as connecting (St 02), under the path of the socket it came to.
+                fields = line.split()
+                if len(fields) == 8 and fields[7] == self.socket and fields[5] == "02":
+                    waiting += 1
+        return waiting
+
     def stop(self):
+        if self.server and self.server.poll() is None:
+            # A hung server takes its SIGTERM only once it runs again.
+            os.kill(self.server.pid, signal.SIGCONT)
         for process in (self.recorder, self.server):
             if process and process.poll() is None:
                 process.terminate()
