@@ -2,8 +2,9 @@
 # Builds the game and takes the README's pictures from the real game under a private Xvfb,
 # driven by the end-to-end harness: docs/menu.png (the menu, the first caption highlighted)
 # and docs/game.png (a game with UFOs over the city and the beam on one of them); then builds
-# the browser's page (scripts/web.sh) and takes docs/web.png, the page in headless Chromium
-# with the menu on its canvas, and docs/web-phone.png, a game on an emulated phone by finger.
+# the browser's page (scripts/web.sh) and takes docs/INSTALL.md's: docs/web.png, the page in
+# headless Chromium with the menu on its canvas, and docs/web-phone.png, a game on an emulated
+# phone by finger.
 set -euo pipefail
 source "$(dirname "$0")/setup.sh"
 zodi_install_packages --tests
