@@ -4,6 +4,9 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -87,4 +90,32 @@ Image make_maskable_icon(int size) {
     // the saucer and beam at that size stay whole in it.
     paint_saucer_and_beam(icon, 0.1 * s, 0.1 * s, 0.8 * s);
     return icon;
+}
+
+std::string window_icon_header(int size) {
+    const Image icon = make_icon(size);
+    std::string text =
+        "// The game window's icon, drawn by zodi_assetgen --only icon: the saucer at " +
+        std::to_string(size) +
+        " pixels square,\n// each pixel 0xAARRGGBB, row by row from the top.\n"
+        "#pragma once\n\n#include <cstdint>\n\nconstexpr int window_icon_size = " +
+        std::to_string(size) + ";\nconstexpr uint32_t window_icon_pixels[] = {\n";
+    constexpr int per_line = 8;
+    char pixel[16];
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const Color c = icon.at(x, y);
+            const uint32_t argb = static_cast<uint32_t>(to_byte(icon.alpha(x, y))) << 24 |
+                                  static_cast<uint32_t>(to_byte(c.r)) << 16 |
+                                  static_cast<uint32_t>(to_byte(c.g)) << 8 | to_byte(c.b);
+            const bool line_start = (y * size + x) % per_line == 0;
+            std::snprintf(pixel, sizeof pixel, "%s0x%08x,", line_start ? "    " : " ",
+                          static_cast<unsigned>(argb));
+            text += pixel;
+            if ((y * size + x) % per_line == per_line - 1)
+                text += "\n";
+        }
+    }
+    text += "};\n";
+    return text;
 }

@@ -348,10 +348,11 @@ void put_chunk(std::vector<uint8_t> &out, const char *type, const std::vector<ui
     put_u32(out, static_cast<uint32_t>(crc32(0, &out[start], static_cast<uInt>(out.size() - start))));
 }
 
+} // namespace
+
 uint8_t to_byte(float v) {
     return static_cast<uint8_t>(std::lround(clamp01(v) * 255));
 }
-} // namespace
 
 std::vector<uint8_t> encode_png(const Image &image) {
     const size_t stride = static_cast<size_t>(image.width()) * 4;

@@ -96,6 +96,9 @@ Pixels flatten(const Image &image, bool masked, int origin_x = 0, int origin_y =
 // A complete uncompressed 24-bit TGA file.
 std::vector<uint8_t> encode_tga(const Pixels &pixels);
 
+// A colour or alpha channel of the canvas (0 to 1) as a byte, rounded to the nearest level.
+uint8_t to_byte(float v);
+
 // A complete 8-bit RGBA PNG file of the canvas, colours rounded to the nearest level and not
 // dithered. Its image data is stored, not compressed: the one file that needs it is small.
 std::vector<uint8_t> encode_png(const Image &image);

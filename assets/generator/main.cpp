@@ -3,7 +3,8 @@
 // The same build gives the same bytes every time. --loose also writes each picture as its own
 // TGA file next to gfx.dat (for looking at them). The desktop icons (icon-32.png, icon-48.png
 // ... icon-256.png) and the web page's (web-icon-192.png, web-icon-maskable-192.png ...) are no
-// data files of the game: only --only icon writes them.
+// data files of the game: only --only icon writes them, and window_icon.h, the window's own
+// icon as pixels for the game's build.
 
 #include "datafile.h"
 #include "fonts.h"
@@ -86,6 +87,8 @@ int main(int argc, char **argv) {
             write_file(folder / ("web-icon-" + name), encode_png(make_icon(size)));
             write_file(folder / ("web-icon-maskable-" + name), encode_png(make_maskable_icon(size)));
         }
+        const std::string header = window_icon_header(window_icon_size);
+        write_file(folder / "window_icon.h", std::vector<uint8_t>(header.begin(), header.end()));
     }
     return 0;
 }

@@ -55,6 +55,7 @@ bool start_video() {
         // The click that brings the window back to the front counts as a click: a player who
         // clicks on the game means it.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        choose_video_drivers();
         video_started = start_desktop_video();
         if (video_started && stand_in_driver(SDL_GetCurrentVideoDriver())) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -116,6 +117,10 @@ bool open_display(DisplayRequest request) {
         gpu_allowed = false;
         window = SDL_CreateWindow(window_title, x, y, width, height, flags);
     }
+    if (window) {
+        set_window_icon(window);
+        watch_input_focus(window);
+    }
     if (window && request == DisplayRequest::fullscreen) {
         if (!prepare_fullscreen(window) &&
             SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
@@ -171,8 +176,10 @@ void take_window_event(const SDL_Event &event) {
         }
         break;
     case SDL_SYSWMEVENT:
-        if (event.syswm.msg)
+        if (event.syswm.msg) {
             follow_screen_size(window, *event.syswm.msg);
+            follow_input_focus(window, *event.syswm.msg);
+        }
         break;
     case SDL_RENDER_TARGETS_RESET:
         renderer_reset(false);

@@ -31,8 +31,8 @@ SDL_Window *game_window();
 
 // Takes an event of the window itself: a change of size, an uncovering, a renderer's reset (the
 // picture is made anew), and the windowing system's own events, which SDL passes on as
-// SDL_SYSWMEVENT (a full-screen window follows a change of the screen's size where no window
-// manager does). By the input.
+// SDL_SYSWMEVENT (where no window manager does, a full-screen window follows a change of the
+// screen's size, and the window takes the keyboard when it is shown or clicked). By the input.
 void take_window_event(const SDL_Event &event);
 
 // Whether the desktop may have sent events that SDL has not read yet (true when it cannot

@@ -11,6 +11,15 @@
 
 #include <chrono>
 
+// Names the video drivers SDL tries, unless the player named them (SDL_VIDEODRIVER): where an X
+// display is named, X, and Wayland after it only where a Wayland display can be reached at all.
+// A dead X display then ends in the game's own messages, not in Wayland's library's complaints
+// on the terminal. Before SDL's video starts.
+void choose_video_drivers();
+
+// Gives the window the game's saucer icon, where the desktop takes it from the window (X).
+void set_window_icon(SDL_Window *window);
+
 // The window flags that have its picture made in the screen's real pixels where the desktop
 // counts a window's size in points of several pixels (a Wayland output at scale 2): the canvas
 // then sizes its picture by SDL_GetWindowSizeInPixels, and the compositor shows it unscaled.
@@ -34,6 +43,14 @@ void watch_screen_size(SDL_Window *window);
 // screen's new size, taken from such an event (other events are left alone). SDL then reports
 // the window's new size as for any resize.
 void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message);
+
+// Has the windowing system's own events passed on as SDL_SYSWMEVENT, so that the window can
+// follow them with follow_input_focus.
+void watch_input_focus(SDL_Window *window);
+// Where no window manager runs, nobody gives the window the keyboard: it takes it itself when it
+// is mapped, and when it is clicked without having it, taken from such an event (other events
+// are left alone). Under a window manager nothing is done: the manager decides.
+void follow_input_focus(SDL_Window *window, const SDL_SysWMmsg &message);
 
 // Waits until the desktop may have sent an event, or until `moment`, to the nanosecond; false
 // at once where it cannot wait on the desktop itself (SDL's own wait serves there).

@@ -7,11 +7,29 @@
 #include <SDL_syswm.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <thread>
 
 #include <X11/Xatom.h>
 #include <poll.h>
 #include <time.h>
+
+// The icon's pixels, which the data generator draws beside the desktop's icons. A build that
+// makes no data files has none: its window shows the desktop's default icon.
+#if __has_include("window_icon.h")
+#include "window_icon.h"
+#else
+constexpr int window_icon_size = 0;
+constexpr uint32_t window_icon_pixels[1] = {};
+#endif
+
+namespace {
+// A request's error is dropped where the window it names may have gone meanwhile.
+int drop_error(Display *, XErrorEvent *) {
+    return 0;
+}
+} // namespace
 
 Display *x_display_of(SDL_Window *window, Window *x_window) {
     SDL_SysWMinfo info;
@@ -21,6 +39,45 @@ Display *x_display_of(SDL_Window *window, Window *x_window) {
     if (x_window)
         *x_window = info.info.x11.window;
     return info.info.x11.display;
+}
+
+bool window_manager_runs(Display *display) {
+    char selection_name[32];
+    std::snprintf(selection_name, sizeof selection_name, "WM_S%d", DefaultScreen(display));
+    const Atom selection = XInternAtom(display, selection_name, False);
+    return XGetSelectionOwner(display, selection) != None;
+}
+
+void give_keyboard(Display *display, Window window) {
+    XSync(display, False);
+    const XErrorHandler previous_handler = XSetErrorHandler(drop_error);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XSetErrorHandler(previous_handler);
+}
+
+void choose_video_drivers() {
+    if (SDL_getenv("SDL_VIDEODRIVER") || !SDL_getenv("DISPLAY"))
+        return;
+    // Wayland's library finds its display by an absolute WAYLAND_DISPLAY or in XDG_RUNTIME_DIR;
+    // without either it can find none, and says so on standard error at every try.
+    const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char *runtime = SDL_getenv("XDG_RUNTIME_DIR");
+    const bool wayland_reachable = (wayland && wayland[0] == '/') || (runtime && runtime[0] == '/');
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland_reachable ? "x11,wayland" : "x11");
+}
+
+void set_window_icon(SDL_Window *window) {
+    if (window_icon_size == 0)
+        return;
+    // SDL copies the pixels into the window's property: they are only lent here.
+    SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t *>(window_icon_pixels), window_icon_size, window_icon_size, 32,
+        window_icon_size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon)
+        return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
 }
 
 Uint32 real_pixels_window_flags() {
@@ -91,6 +148,26 @@ void follow_screen_size(SDL_Window *window, const SDL_SysWMmsg &message) {
         XFree(value);
     if (!managed)
         XMoveResizeWindow(display, x_window, 0, 0, event.xconfigure.width, event.xconfigure.height);
+}
+
+void watch_input_focus(SDL_Window *window) {
+    if (x_display_of(window))
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void follow_input_focus(SDL_Window *window, const SDL_SysWMmsg &message) {
+    Window x_window = 0;
+    Display *display = x_display_of(window, &x_window);
+    if (!display || message.subsystem != SDL_SYSWM_X11)
+        return;
+    // Mapped again after it was hidden (the keyboard went back to the screen, or nowhere), or
+    // clicked after another window took the keyboard: a player at the game means to play.
+    const XEvent &event = message.msg.x11.event;
+    const bool mapped = event.type == MapNotify && event.xmap.window == x_window;
+    const bool clicked = event.type == ButtonPress && event.xbutton.window == x_window &&
+                         SDL_GetKeyboardFocus() != window;
+    if ((mapped || clicked) && !window_manager_runs(display))
+        give_keyboard(display, x_window);
 }
 
 bool wait_for_desktop_event(SDL_Window *window, std::chrono::steady_clock::time_point moment) {
