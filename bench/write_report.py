@@ -2,6 +2,8 @@
 benchmarks (frames.json), the sound benchmarks (sound.json), the whole-process figures and the
 side-by-side figures with the peers (session.json), the press-to-sound latency
 (press_to_sound.json), the browser build's figures (web.json), with the notes of bench/PERFORMANCE_NOTES.md.
+Each section that judges a goal marks it on the page as it does; the page's top then has a table
+of every goal marked, with the same figure and verdict, linked to the heading it is judged under.
 
 Usage: write_report.py RESULTS_FOLDER OUTPUT_MARKDOWN"""
 
@@ -58,6 +60,49 @@ def verdict(met):
     return "met" if met else "**missed**"
 
 
+def anchor(heading):
+    """The link to a heading of the page, as GitHub makes it."""
+    return "#" + re.sub(r"[^\w\- ]", "", heading.lower()).replace(" ", "-")
+
+
+class Page:
+    """The page's lines, and every goal its sections judge, with the heading it is judged
+    under."""
+
+    def __init__(self):
+        self.lines = []
+        self.goals = []
+        self.section = self.heading = None
+
+    def out(self, line):
+        first = line.split("\n", 1)[0]
+        if first.startswith("## "):
+            self.section = self.heading = first[3:]
+        elif first.startswith("### "):
+            self.heading = first[4:]
+        self.lines.append(line)
+
+    def mark(self, goal, measured, met):
+        """Notes the goal, its measured figure and whether it is met for the table at the
+        page's top; returns the verdict, for the section's own line."""
+        self.goals.append((goal, measured, met, self.section, anchor(self.heading)))
+        return verdict(met)
+
+    def goals_at_a_glance(self, at):
+        """Puts the table of every goal marked at line `at`."""
+        if not self.goals:
+            return
+        table = ["## Every goal at a glance", "",
+                 "The figures of this page's run, each against its goal; the sections below "
+                 "say how each is measured.", "",
+                 "| Goal | Measured | | Section |", "|---|---:|---|---|"]
+        for goal, measured, met, section, link in self.goals:
+            table.append("| %s | %s | %s | [%s](%s) |" % (goal, measured, verdict(met), section,
+                                                         link))
+        table.append("")
+        self.lines[at:at] = table
+
+
 # The side-by-side table: label, figure, how it is printed.
 SIDE_BY_SIDE_ROWS = [
     ("CPU playing, % of a core", "cpu_playing_percent", "%.2f"),
@@ -82,7 +127,7 @@ def side_by_side_figures(game):
     return figures
 
 
-def side_by_side_section(out, side):
+def side_by_side_section(out, mark, side):
     """The table of our game beside the peers, with each peer's figure as a ratio to ours, and
     what could not be measured."""
     games = side["games"]
@@ -160,17 +205,20 @@ def side_by_side_section(out, side):
                 "the screenshots are in build-bench/results/shots/." % (game["name"], len(missed)))
     out("")
     kobo = [side_by_side_figures(g) for g in games if g["name"] == "kobodeluxe"]
-    goals_section(out, ours, kobo[0] if kobo else {}, side.get("floor_first_frame_ms") or {})
+    goals_section(out, mark, ours, kobo[0] if kobo else {},
+                  side.get("floor_first_frame_ms") or {})
 
 
-def goals_section(out, ours, kobo, floor):
+def goals_section(out, mark, ours, kobo, floor):
     """The goals of the side-by-side comparison, each marked from the figures above."""
 
     def figure(key, form):
         return form % ours[key] if key in ours else "not measured"
 
-    def met(condition, *keys):
-        return verdict(all(k in ours for k in keys) and condition())
+    def met(goal, unit, condition, key, form):
+        """The verdict of the goal on ours[key], marked with its figure (and its unit)."""
+        return mark(goal, figure(key, form) + unit if key in ours else "not measured",
+                    key in ours and condition())
 
     out("### Goals")
     out("")
@@ -180,23 +228,30 @@ def goals_section(out, ours, kobo, floor):
     kobo_playing = kobo.get("cpu_playing_percent")
     out("| CPU playing under 1.75 %% of a core | %s %% | %s |" %
         (figure("cpu_playing_percent", "%.2f"),
-         met(lambda: playing < 1.75, "cpu_playing_percent")))
+         met("CPU playing under 1.75 % of a core", " %", lambda: playing < 1.75,
+             "cpu_playing_percent", "%.2f")))
+    kobo_figure = "%.2f %%" % kobo_playing if kobo_playing is not None else "not measured"
     out("| CPU playing under kobodeluxe's in the same run (%s) | %s %% | %s |" %
-        ("%.2f %%" % kobo_playing if kobo_playing is not None else "not measured",
-         figure("cpu_playing_percent", "%.2f"),
-         verdict(playing is not None and kobo_playing is not None and playing < kobo_playing)))
+        (kobo_figure, figure("cpu_playing_percent", "%.2f"),
+         met("CPU playing under kobodeluxe's in the same run (%s)" % kobo_figure, " %",
+             lambda: kobo_playing is not None and playing < kobo_playing,
+             "cpu_playing_percent", "%.2f")))
     out("| Menu idle under 1 %% of a core | %s %% | %s |" %
         (figure("cpu_idle_percent", "%.2f"),
-         met(lambda: ours["cpu_idle_percent"] < 1, "cpu_idle_percent")))
+         met("Menu idle under 1 % of a core", " %", lambda: ours["cpu_idle_percent"] < 1,
+             "cpu_idle_percent", "%.2f")))
     out("| 100 presents a second while playing (99.5 or more over the window) | %s | %s |" %
         (figure("presents_per_second", "%.1f"),
-         met(lambda: ours["presents_per_second"] >= 99.5, "presents_per_second")))
+         met("100 presents a second while playing (99.5 or more)", "",
+             lambda: ours["presents_per_second"] >= 99.5, "presents_per_second", "%.1f")))
     out("| p99 interval between presents at most 10.5 ms | %s ms | %s |" %
         (figure("interval_p99_ms", "%.2f"),
-         met(lambda: ours["interval_p99_ms"] <= 10.5, "interval_p99_ms")))
+         met("p99 interval between presents at most 10.5 ms", " ms",
+             lambda: ours["interval_p99_ms"] <= 10.5, "interval_p99_ms", "%.2f")))
     out("| First full-size frame on screen under 30 ms from process start | %s ms | %s |" %
-        (figure("first_frame_ms", "%.1f"), met(lambda: ours["first_frame_ms"] < 30,
-                                               "first_frame_ms")))
+        (figure("first_frame_ms", "%.1f"),
+         met("First full-size frame on screen under 30 ms", " ms",
+             lambda: ours["first_frame_ms"] < 30, "first_frame_ms", "%.1f")))
     out("")
     if floor.get("median") is not None:
         out("The start-up floor, measured in the same turns: `bench/sdl_floor.c`, a program that "
@@ -220,7 +275,7 @@ def device_buffer_frames():
     return int(found.group(1)) if found else None
 
 
-def press_to_sound_section(out, press, session):
+def press_to_sound_section(out, mark, press, session):
     """Press-to-sound and press-to-picture latency, their goals, and the CPU they cost."""
     frames = device_buffer_frames()
     out("## From a press to its sound")
@@ -253,18 +308,21 @@ def press_to_sound_section(out, press, session):
     sound, picture, lag = (press.get(k) for k in ("sound_ms", "picture_ms",
                                                   "sound_minus_picture_ms"))
 
-    def row(label, figures, goal):
+    def row(label, figures, goal, name):
+        """A row of the table; `name` is its goal's at the page's top."""
         if not figures:
             out("| %s | not measured | | | |" % label)
             return
         out("| %s | %.1f ms | %.1f to %.1f ms | %s | %s |" %
             (label, figures["median"], figures["min"], figures["max"],
-             "at most %d ms" % goal if goal is not None else "",
-             verdict(figures["median"] <= goal) if goal is not None else ""))
+             "at most %d ms" % goal,
+             mark("%s at most %d ms" % (name, goal), "%.1f ms" % figures["median"],
+                  figures["median"] <= goal)))
 
-    row("its sound reaching the sound server", sound, 12)
-    row("its picture reaching the X server", picture, 8)
-    row("sound minus picture, press by press", lag, 10)
+    row("its sound reaching the sound server", sound, 12,
+        "Press to its sound at the sound server")
+    row("its picture reaching the X server", picture, 8, "Press to its picture at the X server")
+    row("sound minus picture, press by press", lag, 10, "Sound minus picture, press by press,")
     out("")
     out("%d of %d presses measured. Sound per press, ms: %s." %
         (press["measured"], press["presses"],
@@ -272,14 +330,21 @@ def press_to_sound_section(out, press, session):
                    if p["sound_ms"] is not None)))
     out("")
     gaps, jumps, logged = press["gaps"], press.get("clock_jumps", []), press["underruns_logged"]
+    # The figure at the page's top: the gaps in the sound, else the first other sign found.
+    found = [(count, one if count == 1 else many) for count, one, many in (
+        (len(gaps), "gap", "gaps"), (len(jumps), "clock jump", "clock jumps"),
+        (press["underruns_logged_count"], "underrun logged", "underruns logged")) if count]
+    underruns = "%d %s" % found[0] if found else "none"
     if not gaps and not jumps and not logged:
-        out("Goal, no underrun: met. None over the %.0f s of the game checked (no run of zeros of %d frames "
-            "or more between sound, no jump of the recording's clock, none in the server's "
-            "log)." % (press["checked_seconds"], press["gap_frames"]))
+        out("Goal, no underrun: %s. None over the %.0f s of the game checked (no run of zeros "
+            "of %d frames or more between sound, no jump of the recording's clock, none in the "
+            "server's log)." % (mark("No underrun of the sound", underruns, True),
+                                press["checked_seconds"], press["gap_frames"]))
     else:
-        out("Goal, no underrun: **missed**. %d gap(s) in the recorded sound%s, %d jump(s) of the recording's "
-            "clock, %d line(s) of the server's log about underruns%s." %
-            (len(gaps), " (" + ", ".join("%.1f ms at %.1f s into the game" %
+        out("Goal, no underrun: %s. %d gap(s) in the recorded sound%s, %d jump(s) of the "
+            "recording's clock, %d line(s) of the server's log about underruns%s." %
+            (mark("No underrun of the sound", underruns, False),
+             len(gaps), " (" + ", ".join("%.1f ms at %.1f s into the game" %
                                          (g["ms"], g["at_seconds"])
                                          for g in gaps[:5]) + ")" if gaps else "",
              len(jumps), press["underruns_logged_count"],
@@ -301,7 +366,7 @@ def press_to_sound_section(out, press, session):
         out("")
 
 
-def web_section(out, web, native_press=None):
+def web_section(out, mark, web, native_press=None):
     """The browser build: size, load, a tap on a phone, frames a second, press to sound and
     Lighthouse's performance score, with their goals; the native press to sound beside it when
     it was measured."""
@@ -321,16 +386,22 @@ def web_section(out, web, native_press=None):
     out("| all | %d | %d (%.2f MB; goal under 3 MB: %s) | %d (%.2f MB) | %d (%.2f MB; goal "
         "under 1.7 MB: %s) |" %
         (sizes["total_bytes"], sizes["total_gzipped"], sizes["total_gzipped"] / mb,
-         verdict(sizes["total_gzipped"] < 3 * mb), sizes["total_gzip_copy"],
+         mark("The page's files gzipped under 3 MB", "%.2f MB" % (sizes["total_gzipped"] / mb),
+              sizes["total_gzipped"] < 3 * mb), sizes["total_gzip_copy"],
          sizes["total_gzip_copy"] / mb, sizes["total_brotli_copy"],
-         sizes["total_brotli_copy"] / mb, verdict(sizes["total_brotli_copy"] < 1.7 * mb)))
+         sizes["total_brotli_copy"] / mb,
+         mark("The page's Brotli copies under 1.7 MB",
+              "%.2f MB" % (sizes["total_brotli_copy"] / mb),
+              sizes["total_brotli_copy"] < 1.7 * mb)))
     out("")
     load = web["load_median"]
     out("Loading, median of %d first visits, ms from navigation: the start button takes clicks "
         "at %.0f, is clicked at %.0f, and the intro's first lit frame is on the canvas at "
         "**%.0f** (goal within 2000: %s), %.0f after the click." %
         (len(web["loads"]), load["ready_ms"], load["clicked_ms"], load["first_intro_frame_ms"],
-         verdict(load["first_intro_frame_ms"] <= 2000), load["click_to_intro_ms"]))
+         mark("The page's first lit intro frame within 2000 ms of navigation",
+              "%.0f ms" % load["first_intro_frame_ms"], load["first_intro_frame_ms"] <= 2000),
+         load["click_to_intro_ms"]))
     game = web["game"]
     out("")
     out("A game, %.1f s: %d frames, **%.1f a second** (the game's own pace is 100); interval "
@@ -341,7 +412,7 @@ def web_section(out, web, native_press=None):
     if "phone" in web:
         web_phone(out, web["phone"])
     if "press_to_sound" in web:
-        web_press_to_sound(out, web["press_to_sound"], native_press)
+        web_press_to_sound(out, mark, web["press_to_sound"], native_press)
     if "lighthouse" in web:
         web_lighthouse(out, web["lighthouse"])
 
@@ -360,7 +431,7 @@ def web_phone(out, phone):
     out("")
 
 
-def web_press_to_sound(out, press, native):
+def web_press_to_sound(out, mark, press, native):
     """From a press to the beam's sound leaving the page, its parts and its goal."""
     out("### From a press to its sound, in the browser")
     out("")
@@ -407,7 +478,9 @@ def web_press_to_sound(out, press, native):
     sound = press["sound_ms"]["median"]
     out("%d of %d presses measured. Goal: at most 50 ms in headless Chromium (the median). "
         "Measured: **%.1f ms**: %s." %
-        (press["measured"], press["presses"], sound, verdict(sound <= 50)))
+        (press["measured"], press["presses"], sound,
+         mark("Press to sound in headless Chromium at most 50 ms", "%.1f ms" % sound,
+              sound <= 50)))
     if native and "sound_ms" in native:
         out("The native game's press to sound, through PulseAudio (above): %.1f ms (median)." %
             native["sound_ms"]["median"])
@@ -437,7 +510,7 @@ def web_lighthouse(out, lighthouse):
     out("")
 
 
-def present_ways_section(out, ways):
+def present_ways_section(out, mark, ways):
     """CPU while playing for each way of making the window's picture, at each screen size."""
     names = {"x11-cpu": "X11, the CPU's way (pixels shared with the X server)",
              "wayland": "Native Wayland (weston), the CPU's way (pixels shared with the "
@@ -465,11 +538,15 @@ def present_ways_section(out, ways):
                  for screen in screens]
         out("| %s | %s |" % (name, " | ".join(cells)))
     out("")
+    first = True
     for screen in screens:
         if ("wayland", screen) in share and ("x11-cpu", screen) in share:
             ratio = share[("wayland", screen)] / share[("x11-cpu", screen)]
+            goal = ("Native Wayland at most 1.5 times X11's CPU, %s" if first else
+                    "The same, %s") % screen
+            first = False
             out("Goal at %s: native Wayland at most 1.5 times X11's CPU. Measured: **%.2f**: "
-                "%s." % (screen, ratio, verdict(ratio <= 1.5)))
+                "%s." % (screen, ratio, mark(goal, "%.2f" % ratio, ratio <= 1.5)))
             out("")
 
 
@@ -481,8 +558,8 @@ def main():
         session = json.load(f)
 
     floor_real = frames["BM_Floor"][0]
-    lines = []
-    out = lines.append
+    page = Page()
+    out, mark = page.out, page.mark
     out("# Performance")
     out("")
     out("How fast the game does its work on this machine, measured against a floor and a peer "
@@ -497,6 +574,7 @@ def main():
             "measured is the game's own build (RelWithDebInfo: -O2 -g).")
     out("- Each benchmark figure is the median of its repetitions.")
     out("")
+    top = len(page.lines)
 
     out("## Frames")
     out("")
@@ -535,7 +613,9 @@ def main():
         worst_total = frames["BM_GameFrameWorst/presented"][0] / floor_real
         out("")
         out("Goal: the worst game frame, present included, under 40 times the floor. "
-            "Measured: **%.1f** times: %s." % (worst_total, verdict(worst_total < 40)))
+            "Measured: **%.1f** times: %s." %
+            (worst_total, mark("Worst game frame, presented, under 40 times the floor",
+                               "%.1f times" % worst_total, worst_total < 40)))
     out("")
 
     out("## Sound")
@@ -561,11 +641,13 @@ def main():
     out("")
     if mix_ratio is not None:
         out("Goal: our mix at most a quarter of SDL2_mixer's time. Measured: **%.3f**: %s." %
-            (mix_ratio, verdict(mix_ratio <= 0.25)))
+            (mix_ratio, mark("Our mix at most 0.25 of SDL2_mixer's time", "%.3f" % mix_ratio,
+                             mix_ratio <= 0.25)))
         out("")
     if song_ratio is not None:
         out("Goal: the song at most 1.1 times libopenmpt's own render. Measured: **%.3f**: %s." %
-            (song_ratio, verdict(song_ratio <= 1.1)))
+            (song_ratio, mark("The song at most 1.1 times libopenmpt's own render",
+                              "%.3f" % song_ratio, song_ratio <= 1.1)))
         out("")
 
     out("## Loading")
@@ -577,14 +659,22 @@ def main():
     out("")
     out("| Loads | Time | Goal | |")
     out("|---|---:|---:|---|")
+    loads = []
     for label, name in [("Intro", "BM_LoadsIntro"), ("Menu", "BM_LoadsMenu"),
                         ("Game", "BM_LoadsGame"), ("Credits", "BM_LoadsCredits")]:
         if name in frames:
             real = frames[name][0]
+            loads.append((label, real, real < 50e6))
             out("| %s | %s | 50 ms | %s |" % (label, ms(real), verdict(real < 50e6)))
+    if loads:
+        # One goal for all the screens: met when each screen's is.
+        mark("Each screen's loads under 50 ms: %s" % ", ".join(s.lower() for s, _, _ in loads),
+             "%s ms" % ", ".join("%.1f" % (real / 1e6) for _, real, _ in loads),
+             all(met for _, _, met in loads))
     startup = session["startup_ms_median"]
     out("| Start-up to the first intro frame | %.1f ms | 300 ms | %s |" %
-        (startup, verdict(startup < 300)))
+        (startup, mark("Start-up to the first intro frame under 300 ms", "%.1f ms" % startup,
+                       startup < 300)))
     out("")
 
     out("## The whole process")
@@ -595,25 +685,29 @@ def main():
     out("|---|---:|---:|---|")
     out("| CPU while playing: the process's share of one core over %.0f s of a game (pointer "
         "sweeping, firing in bursts, sound on SDL's disk driver), Xvfb at 24 bits | %.1f %% | "
-        "10 %% | %s |" % (session["play_seconds"], share, verdict(share < 10)))
+        "10 %% | %s |" % (session["play_seconds"], share,
+                          mark("CPU while playing under 10 % of a core", "%.1f %%" % share,
+                               share < 10)))
     if "cpu_share_percent_1920x1080" in session:
         wide = session["cpu_share_percent_1920x1080"]
         out("| The same game full screen on a 1920x1080 screen, the picture scaled to 1440x1080 "
-            "| %.1f %% | 12 %% | %s |" % (wide, verdict(wide < 12)))
+            "| %.1f %% | 12 %% | %s |" %
+            (wide, mark("The same at 1920x1080 under 12 %", "%.1f %%" % wide, wide < 12)))
     out("| Memory: peak resident size over a whole session (intro, menu, game, credits, intro, "
-        "menu) | %.1f MB | 64 MB | %s |" % (peak_mb, verdict(peak_mb < 64)))
+        "menu) | %.1f MB | 64 MB | %s |" %
+        (peak_mb, mark("Peak resident memory under 64 MB", "%.1f MB" % peak_mb, peak_mb < 64)))
     out("")
 
     if "present_ways" in session:
-        present_ways_section(out, session["present_ways"])
+        present_ways_section(out, mark, session["present_ways"])
 
     if "side_by_side" in session:
-        side_by_side_section(out, session["side_by_side"])
+        side_by_side_section(out, mark, session["side_by_side"])
 
     press_path = os.path.join(results, "press_to_sound.json")
     if os.path.exists(press_path):
         with open(press_path) as f:
-            press_to_sound_section(out, json.load(f), session)
+            press_to_sound_section(out, mark, json.load(f), session)
 
     web_path = os.path.join(results, "web.json")
     if os.path.exists(web_path):
@@ -622,7 +716,7 @@ def main():
             with open(press_path) as f:
                 native_press = json.load(f)
         with open(web_path) as f:
-            web_section(out, json.load(f), native_press)
+            web_section(out, mark, json.load(f), native_press)
 
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "PERFORMANCE_NOTES.md")
     if os.path.exists(notes):
@@ -645,9 +739,10 @@ def main():
     out("scripts/web.sh && /usr/bin/python3 bench/web_figures.py build-web out.json")
     out("```")
     out("")
+    page.goals_at_a_glance(top)
     os.makedirs(os.path.dirname(os.path.abspath(output)), exist_ok=True)
     with open(output, "w") as f:
-        f.write("\n".join(lines))
+        f.write("\n".join(page.lines))
 
 
 if __name__ == "__main__":
