@@ -1,7 +1,8 @@
 """The ways the window's picture is made: by the GPU through SDL's renderer, on the CPU into
 pixels shared with the X server, and on native Wayland into pixels shared with the compositor.
-Each way the player sees the same picture and plays the same game. Xvfb's GPU is Mesa's
-software rasteriser: it draws like any, if slowly."""
+Each way the player sees the same picture and plays the same game, on an X screen of 24 bits
+as on one of 30 (10 bits a colour) or 16. Xvfb's GPU is Mesa's software rasteriser: it draws
+like any, if slowly."""
 
 import os
 import signal
@@ -12,16 +13,22 @@ import unittest
 import navigate
 import screens
 from navigate import PROMPT_SECONDS, QUIET_AUDIO, error_lines, to_menu
-from zodi_e2e import Session, poll
+from zodi_e2e import Session, poll, within
 
 # The menu's title artwork (the picture's rows 0 to 135) stays still; its captions flicker.
 TITLE_ROWS = 136
+# Its panel, rows 140 to 318, shows the flickering background grey between its lines; the city
+# below it, from row 324 on, stays still again.
+CITY_TOP = 324
+# The grey's levels 32 to 37 as the 16-bit picture holds them, which a panel pixel may show in
+# either of two screenshots.
+FLICKER_GREYS = {(33, 32, 33), (33, 36, 33)}
 
 
-def session_on(present, screen):
+def session_on(present, screen, depth=24):
     """A session at the menu with the picture made the way `present` names."""
-    session = Session("present-%s-%dx%d" % ((present,) + screen), screen=screen,
-                      window_manager=True)
+    session = Session("present-%s-%dx%dx%d" % ((present,) + screen + (depth,)), screen=screen,
+                      window_manager=True, depth=depth)
     try:
         to_menu(session, extra_env={"ZODI_PRESENT": present}, **QUIET_AUDIO)
     except BaseException:
@@ -62,6 +69,76 @@ class BothWays(unittest.TestCase):
                 self.assertEqual(shot.count(left, 0, right, height, lambda p: max(p) > 8), 0)
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)
+
+
+def differing_pixels(shot, reference, rows, tolerance):
+    """Pixels of the screen rows `rows` that differ between two screenshots by more than
+    `tolerance` levels in a colour, a flickering grey in both aside."""
+    width = shot.width
+    differing = 0
+    for y in rows:
+        start, end = 3 * width * y, 3 * width * (y + 1)
+        a, b = shot.rgb[start:end], reference.rgb[start:end]
+        if a == b:
+            continue
+        for i in range(0, end - start, 3):
+            p, q = tuple(a[i:i + 3]), tuple(b[i:i + 3])
+            if p == q or (p in FLICKER_GREYS and q in FLICKER_GREYS):
+                continue
+            if max(abs(p[0] - q[0]), abs(p[1] - q[1]), abs(p[2] - q[2])) > tolerance:
+                differing += 1
+    return differing
+
+
+def settled_menu(session):
+    """The menu as its session shows it once the pointer rests outside the captions: drawn
+    there, and no caption highlighted any longer."""
+    def settled(shot):
+        picture = shot.picture(session.picture_area())
+        x, y = screens.OUTSIDE_CAPTIONS
+        return (screens.is_menu(picture) and screens.highlighted_caption(picture) is None and
+                picture.count(x, y, x + 20, y + 30, screens.is_green) > 100)
+    return session.wait_for_whole_screen("menu", settled, timeout=10)
+
+
+class ScreenDepths(unittest.TestCase):
+    def test_on_30_and_16_bits_the_cpu_shows_the_picture_it_shows_on_24(self):
+        # At a whole scale pixel for pixel. At 1.6 times every pixel blends two in each
+        # direction, and a blend rounds down in each: in fields of 8 bits a level may come out
+        # up to two below one in fields of 10; there the grey's blends with the panel's lines
+        # flicker too, and only the title and the city are compared.
+        cases = [
+            # depth, screen, tolerance in levels, picture rows compared
+            (30, (1280, 960), 0, [(0, 480)]),
+            (16, (1280, 960), 0, [(0, 480)]),
+            (30, (1024, 768), 2, [(0, TITLE_ROWS), (CITY_TOP, 480)]),
+        ]
+        references = {}
+        for depth, screen, tolerance, picture_rows in cases:
+            with self.subTest(depth=depth, screen=screen):
+                if screen not in references:
+                    with session_on("cpu", screen) as session:
+                        references[screen] = settled_menu(session)
+                reference = references[screen]
+                height = screen[1]
+                rows = [y for top, bottom in picture_rows
+                        for y in range(top * height // 480, bottom * height // 480)]
+                with session_on("cpu", screen, depth) as session:
+                    # Looks until the frame that the reference shows: the pointer, put outside
+                    # the captions, may not have been drawn there yet.
+                    last = {}
+
+                    def same_picture():
+                        shot = session.whole_screen()
+                        last["differing"] = differing_pixels(shot, reference, rows, tolerance)
+                        return last["differing"] == 0
+                    same = within(same_picture, timeout=10)
+                    session.whole_screen("menu")
+                    self.assertTrue(same, "%d pixels differ from the picture on 24 bits" %
+                                    last["differing"])
+                    session.key("Escape", hold=0.3)
+                    self.assertEqual(session.wait_exit(timeout=20), 0)
+                    self.assertEqual(error_lines(session), [])
 
 
 def title_on_x(screen, present="cpu"):

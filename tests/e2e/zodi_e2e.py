@@ -6,10 +6,13 @@ Session speaks the players' vocabulary that web_page.Page speaks too (move, pres
 hold, tap, click, key, screenshot, wait_for_screen), in the coordinates of the game's 640x480
 picture wherever that lies on the screen; navigate.py goes through the screens with it."""
 
+import array
+import functools
 import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -40,6 +43,29 @@ def picture_box(width, height):
     except KeyError:
         raise KeyError("no picture box known for a %dx%d screen: add it to PICTURE_BOXES" %
                        (width, height)) from None
+
+
+# The bits of red, green and blue on an X screen of each depth other than 24 that tests ask for.
+# ImageMagick reads such a screen in 16-bit samples, and its own 8-bit reading of them is not
+# the 8-bit level that the screen's level stands for (it shifts a 5-bit level left without
+# repeating its top bits, and rounds a 10-bit one down): the samples are taken back to the
+# screen's levels and those to 8 bits here, so that a picture reads alike at every depth.
+SCREEN_CHANNEL_BITS = {16: (5, 6, 5), 30: (10, 10, 10)}
+
+
+@functools.lru_cache(maxsize=None)
+def eight_bit_levels(bits):
+    """For each 16-bit sample of a channel of `bits` bits, the 8-bit level that it stands for:
+    the top 8 bits of a wider level, a narrower one with its top bits repeated below it."""
+    top = (1 << bits) - 1
+    table = bytearray(65536)
+    for sample in range(65536):
+        level = (sample * top + 32767) // 65535
+        if bits >= 8:
+            table[sample] = level >> (bits - 8)
+        else:
+            table[sample] = (level << (8 - bits) | level >> (2 * bits - 8)) & 0xff
+    return bytes(table)
 
 
 def within(check, timeout, interval=0.1):
@@ -149,7 +175,7 @@ class Session:
     """One X server and, once started, one game process in a data folder."""
 
     def __init__(self, name, with_display=True, screen=(640, 480), window_manager=False,
-                 server="Xvfb", output_scale=1):
+                 server="Xvfb", output_scale=1, depth=24):
         self.name = name
         self.shots = os.path.join(SHOTS_DIR, name)
         shutil.rmtree(self.shots, ignore_errors=True)
@@ -160,6 +186,7 @@ class Session:
         self.game = None
         self.shot_number = 0
         self.screen_size = screen
+        self.depth = depth  # of Xvfb's screen
         # The part of the screen where the game's window lies, when not the whole screen.
         self.picture_window = None
         self.window_manager = None
@@ -194,7 +221,7 @@ class Session:
             command = ["Xorg", "-config", config, "-logfile", os.path.join(self.work, "xorg.log"),
                        "-novtswitch", "-sharevts"]
         else:
-            command = ["Xvfb", "-screen", "0", "%dx%dx24" % self.screen_size]
+            command = ["Xvfb", "-screen", "0", "%dx%dx%d" % (self.screen_size + (self.depth,))]
         self.xvfb = subprocess.Popen(
             command + ["-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -380,17 +407,31 @@ class Session:
     def whole_screen(self, label=None):
         """A screenshot of the whole screen, kept among the session's when labelled."""
         if label is None:
-            rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
-                                 env=self.env, check=True, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL).stdout
-            return Image(*self.screen_size, rgb)
+            return self._read_screen(["import", "-window", "root"])
         self.shot_number += 1
         path = os.path.join(self.shots, "%02d-%s.png" % (self.shot_number, label))
         subprocess.run(["import", "-window", "root", path], env=self.env, check=True,
                        stderr=subprocess.DEVNULL)
-        rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
-                             stdout=subprocess.PIPE).stdout
-        return Image(*self.screen_size, rgb)
+        return self._read_screen(["convert", path])
+
+    def _read_screen(self, command):
+        """The screen as ImageMagick's `command` reads it (the screen or its screenshot), in
+        8-bit levels whatever the screen's depth."""
+        bits = SCREEN_CHANNEL_BITS.get(self.depth)
+        if not bits:
+            return Image(*self.screen_size, subprocess.run(
+                command + ["-depth", "8", "rgb:-"], env=self.env, check=True,
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
+        samples = array.array("H", subprocess.run(
+            command + ["-depth", "16", "-endian", "LSB", "rgb:-"], env=self.env, check=True,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout)
+        if sys.byteorder == "big":
+            samples.byteswap()
+        rgb = bytearray(len(samples))
+        for channel, channel_bits in enumerate(bits):
+            rgb[channel::3] = bytes(map(eight_bit_levels(channel_bits).__getitem__,
+                                        samples[channel::3]))
+        return Image(*self.screen_size, bytes(rgb))
 
     def screenshot(self, label=None):
         """The game's 640x480 picture as the screen shows it; the screenshot is kept among the

@@ -209,6 +209,43 @@ TEST(PictureScale, ScaledAreaHoldsEachSourcePixelAndBlendsAtTheSeams) {
     }
 }
 
+// A 30-bit screen's window pixel has ten bits a colour: seams blend each field on its own,
+// with nothing carried into a neighbour's bits.
+TEST(PictureScale, TenBitFieldsBlendFieldByField) {
+    PixelColours colours = {};
+    colours.fields[0] = 0x3ff00000u;
+    colours.fields[1] = 0x000ffc00u;
+    colours.fields[2] = 0x000003ffu;
+    colours.low[1] = 0x3ff00000u; // full red
+    colours.low[2] = 0x000003ffu; // full blue
+    note_layout(colours);
+    EXPECT_FALSE(colours.byte_fields);
+    const uint16_t row[2] = {1, 2};
+    const uint16_t *rows[1] = {row};
+    // 2 to 7 columns: several seams of different weights.
+    const AxisPlan columns = plan_axis(2, 7);
+    const AxisPlan row_plan = plan_axis(1, 1);
+    std::vector<uint32_t> out(7);
+    std::vector<uint32_t> cache;
+    scale_area({rows, 2, 1}, {out.data(), 7 * 4}, columns, row_plan, colours, 0, 0, 7, 1, cache);
+    int seams = 0;
+    for (int x = 0; x < 7; ++x) {
+        // Source column 0 is all red, column 1 all blue.
+        const int from = columns.from[x];
+        const double weight = columns.weight[x] / 256.0;
+        const double towards_blue = from == 0 ? weight : 1.0;
+        const int red = static_cast<int>(out[x] >> 20 & 0x3ff);
+        const int green = static_cast<int>(out[x] >> 10 & 0x3ff);
+        const int blue = static_cast<int>(out[x] & 0x3ff);
+        EXPECT_NEAR(red, 1023 * (1 - towards_blue), 1.5) << x;
+        EXPECT_EQ(green, 0) << x;
+        EXPECT_NEAR(blue, 1023 * towards_blue, 1.5) << x;
+        EXPECT_EQ(out[x] >> 30, 0u) << x;
+        seams += columns.weight[x] != 0;
+    }
+    EXPECT_GT(seams, 0);
+}
+
 // Tables as the window makes them: each 5- or 6-bit field widened to 8 by repeating its top
 // bits, red at bit `red_shift`, blue at `blue_shift`, into 0x00RRGGBB.
 PixelColours colours_565(int red_shift, int blue_shift) {

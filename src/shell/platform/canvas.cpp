@@ -30,23 +30,39 @@ PixelColours colours;            // 16-bit pixel to the target's 32-bit pixel
 std::vector<uint32_t> row_cache; // by scale_area
 std::vector<SDL_Rect> update_rects;
 
-// The 8-bit level of a 5- or 6-bit field.
-int widen(int value, int bits) {
-    return (value << (8 - bits)) | (value >> (2 * bits - 8));
+// A 5- or 6-bit level in the target's `field`, as wide as the field is: its bits repeated from
+// the top, so that the top 8 bits of a 10-bit field hold what an 8-bit one does.
+uint32_t widen(uint32_t value, int bits, uint32_t field) {
+    if (field == 0)
+        return 0;
+    int shift = 0;
+    for (uint32_t rest = field; !(rest & 1); rest >>= 1)
+        ++shift;
+    int width = 0;
+    for (uint32_t rest = field >> shift; rest & 1; rest >>= 1)
+        ++width;
+    uint64_t level = 0;
+    int filled = 0;
+    for (; filled < width; filled += bits)
+        level = level << bits | value;
+    return static_cast<uint32_t>(level >> (filled - width)) << shift;
 }
 
-// The target pixel of a 16-bit pixel of the game library's layout.
-uint32_t target_pixel(const SDL_PixelFormat *format, int pixel) {
-    const int red = widen((pixel >> _rgb_r_shift_16) & 0x1f, 5);
-    const int green = widen((pixel >> _rgb_g_shift_16) & 0x3f, 6);
-    const int blue = widen((pixel >> _rgb_b_shift_16) & 0x1f, 5);
-    return SDL_MapRGB(format, red, green, blue);
+// The target pixel of a 16-bit pixel of the game library's layout. Not SDL_MapRGB: it takes
+// 8-bit levels, and cannot fill a field of 10 bits.
+uint32_t target_pixel(const uint32_t fields[3], int pixel) {
+    return widen((pixel >> _rgb_r_shift_16) & 0x1f, 5, fields[0]) |
+           widen((pixel >> _rgb_g_shift_16) & 0x3f, 6, fields[1]) |
+           widen((pixel >> _rgb_b_shift_16) & 0x1f, 5, fields[2]);
 }
 
 void make_colour_tables(const SDL_PixelFormat *format) {
+    colours.fields[0] = format->Rmask;
+    colours.fields[1] = format->Gmask;
+    colours.fields[2] = format->Bmask;
     for (int byte = 0; byte < 256; ++byte) {
-        colours.low[byte] = target_pixel(format, byte);
-        colours.high[byte] = target_pixel(format, byte << 8);
+        colours.low[byte] = target_pixel(colours.fields, byte);
+        colours.high[byte] = target_pixel(colours.fields, byte << 8);
     }
     note_layout(colours);
 }
@@ -127,8 +143,9 @@ void draw_source_rect(BITMAP *frame, int x, int y, int width, int height) {
 // The whole target: `frame`, and black around it.
 void draw_everything(BITMAP *frame) {
     const PictureArea &area = plan.drawn;
-    // Black only around the picture: the picture covers the rest.
-    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    // Black only around the picture: the picture covers the rest. Black as the picture's own
+    // black pixels are, with no bits beyond the target's fields.
+    const Uint32 black = colours.of(0);
     const SDL_Rect bars[] = {
         {0, 0, target->w, area.y},
         {0, area.y + area.height, target->w, target->h - area.y - area.height},

@@ -13,7 +13,8 @@
 
 // The picture planned for the window's present size.
 struct CanvasPlan {
-    SDL_PixelFormat *format; // of the surfaces that take gives: 32 bits, a byte a channel
+    SDL_PixelFormat *format; // of the surfaces that take gives: 32 bits, colours where its
+                             // masks say (a byte each, or ten bits on a 30-bit X screen)
     PictureArea drawn;       // where the 640x480 picture lies in those surfaces
     PictureArea shown;       // and in the window, where the pointer is
 };

@@ -65,6 +65,19 @@ void release_picture(SharedPicture &picture) {
     picture = SharedPicture{};
 }
 
+// SDL's name for the image's pixels. SDL names 10 bits a colour only with the two bits left
+// over as alpha: the visual leaves them unused, and the canvas writes only the colours' fields.
+// Unknown for a layout SDL has no name for, which this way then does not take.
+Uint32 format_of(const XImage &image) {
+    const Uint32 red = static_cast<Uint32>(image.red_mask);
+    const Uint32 green = static_cast<Uint32>(image.green_mask);
+    const Uint32 blue = static_cast<Uint32>(image.blue_mask);
+    const Uint32 format = SDL_MasksToPixelFormatEnum(32, red, green, blue, 0);
+    if (format != SDL_PIXELFORMAT_UNKNOWN)
+        return format;
+    return SDL_MasksToPixelFormatEnum(32, red, green, blue, ~(red | green | blue));
+}
+
 // A picture of the window's size and visual in a segment the server has attached; false when
 // the server will not share it.
 bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, int width,
@@ -99,8 +112,9 @@ bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, i
     if (!attached || attach_refused)
         return false;
     picture.attached = true;
-    const Uint32 format =
-        SDL_MasksToPixelFormatEnum(32, image->red_mask, image->green_mask, image->blue_mask, 0);
+    const Uint32 format = format_of(*image);
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return false;
     picture.surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32,
                                                          image->bytes_per_line, format);
     return picture.surface != nullptr;

@@ -81,16 +81,82 @@ template <bool red_high> bool tables_hold(const PixelColours &colours) {
     return true;
 }
 
+// The blend of pixels a byte a field.
+struct ByteBlend {
+    uint32_t operator()(uint32_t a, uint32_t b, uint32_t weight) const {
+        return blend_pixels(a, b, weight);
+    }
+};
+
+// The blend of pixels of any fields, each on its own: a 10-bit field does not fit blend_pixels'
+// bytes. A field in place times 256 needs up to 40 bits, hence the 64-bit sums.
+struct FieldBlend {
+    const uint32_t *fields;
+    uint32_t operator()(uint32_t a, uint32_t b, uint32_t weight) const {
+        const uint64_t keep = 256 - weight;
+        uint32_t blended = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t field = fields[i];
+            blended |=
+                static_cast<uint32_t>(((a & field) * keep + (b & field) * uint64_t{weight}) >> 8) &
+                field;
+        }
+        return blended;
+    }
+};
+
 // Target row `y`'s pixels from one source row, blended across columns as the plan says.
+template <typename Blend>
 void scale_row(const uint16_t *source_row, const AxisPlan &columns, const PixelColours &colours,
-               int x0, int x1, uint32_t *out) {
+               const Blend &blend, int x0, int x1, uint32_t *out) {
     for (int x = x0; x < x1; ++x) {
         const int from = columns.from[x];
         const uint32_t weight = columns.weight[x];
         const uint32_t pixel = colours.of(source_row[from]);
-        out[x] =
-            weight == 0 ? pixel : blend_pixels(pixel, colours.of(source_row[from + 1]), weight);
+        out[x] = weight == 0 ? pixel : blend(pixel, colours.of(source_row[from + 1]), weight);
     }
+}
+
+// scale_area's work where the picture is scaled, blending as `blend` does.
+template <typename Blend>
+void scale_blended(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
+                   const AxisPlan &rows, const PixelColours &colours, const Blend &blend, int x0,
+                   int y0, int x1, int y1, std::vector<uint32_t> &row_cache) {
+    const size_t width = columns.from.size();
+    if (row_cache.size() < 2 * width)
+        row_cache.resize(2 * width);
+    // Two source rows, scaled across, as the last rows asked for them.
+    uint32_t *cached[2] = {row_cache.data(), row_cache.data() + width};
+    int cached_row[2] = {-1, -1};
+    auto scaled_row = [&](int row) -> const uint32_t * {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (cached_row[slot] == row)
+                return cached[slot];
+        }
+        // Replaces the row that is not the one just before it.
+        const int slot = cached_row[0] == row - 1 ? 1 : 0;
+        scale_row(source.rows[row], columns, colours, blend, x0, x1, cached[slot]);
+        cached_row[slot] = row;
+        return cached[slot];
+    };
+    for (int y = y0; y < y1; ++y) {
+        auto *out = reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * target.pitch);
+        const int from = rows.from[y];
+        const uint32_t weight = rows.weight[y];
+        const uint32_t *upper = scaled_row(from);
+        if (weight == 0) {
+            std::memcpy(out + x0, upper + x0, sizeof(uint32_t) * (x1 - x0));
+            continue;
+        }
+        const uint32_t *lower = scaled_row(from + 1);
+        for (int x = x0; x < x1; ++x)
+            out[x] = blend(upper[x], lower[x], weight);
+    }
+}
+
+bool whole_byte(uint32_t field) {
+    return field == 0xffu || field == 0xff00u || field == 0xff0000u || field == 0xff000000u;
 }
 } // namespace
 
@@ -99,6 +165,8 @@ void note_layout(PixelColours &colours) {
     colours.layout = tables_hold<true>(colours)    ? Layout::red_high_565
                      : tables_hold<false>(colours) ? Layout::red_low_565
                                                    : Layout::tables;
+    colours.byte_fields = whole_byte(colours.fields[0]) && whole_byte(colours.fields[1]) &&
+                          whole_byte(colours.fields[2]);
 }
 
 AxisPlan plan_axis(int source_size, int target_size) {
@@ -172,34 +240,10 @@ void scale_area(const SourcePixels &source, const TargetPixels &target, const Ax
         }
         return;
     }
-    if (row_cache.size() < 2 * width)
-        row_cache.resize(2 * width);
-    // Two source rows, scaled across, as the last rows asked for them.
-    uint32_t *cached[2] = {row_cache.data(), row_cache.data() + width};
-    int cached_row[2] = {-1, -1};
-    auto scaled_row = [&](int row) -> const uint32_t * {
-        for (int slot = 0; slot < 2; ++slot) {
-            if (cached_row[slot] == row)
-                return cached[slot];
-        }
-        // Replaces the row that is not the one just before it.
-        const int slot = cached_row[0] == row - 1 ? 1 : 0;
-        scale_row(source.rows[row], columns, colours, x0, x1, cached[slot]);
-        cached_row[slot] = row;
-        return cached[slot];
-    };
-    for (int y = y0; y < y1; ++y) {
-        auto *out = reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * target.pitch);
-        const int from = rows.from[y];
-        const uint32_t weight = rows.weight[y];
-        const uint32_t *upper = scaled_row(from);
-        if (weight == 0) {
-            std::memcpy(out + x0, upper + x0, sizeof(uint32_t) * (x1 - x0));
-            continue;
-        }
-        const uint32_t *lower = scaled_row(from + 1);
-        for (int x = x0; x < x1; ++x)
-            out[x] = blend_pixels(upper[x], lower[x], weight);
-    }
+    if (colours.byte_fields)
+        scale_blended(source, target, columns, rows, colours, ByteBlend{}, x0, y0, x1, y1,
+                      row_cache);
+    else
+        scale_blended(source, target, columns, rows, colours, FieldBlend{colours.fields}, x0, y0,
+                      x1, y1, row_cache);
 }

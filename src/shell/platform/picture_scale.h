@@ -20,7 +20,8 @@ AxisPlan plan_axis(int source_size, int target_size);
 // The first and one past the last target pixel that read source pixels [first, last).
 void target_span(const AxisPlan &plan, int first, int last, int *target_first, int *target_last);
 
-// Blends two 32-bit pixels byte by byte; weight 0 gives a, 256 gives b.
+// Blends two 32-bit pixels byte by byte; weight 0 gives a, 256 gives b. The common window
+// pixel's blend; scale_area blends other fields field by field.
 inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
     const uint32_t keep = 256 - weight;
     const uint32_t low =
@@ -31,18 +32,23 @@ inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
 }
 
 // The 32-bit window pixel of each 16-bit one. In both 16-bit layouts each byte's bits map on
-// their own (green's six bits widen to eight without mixing its two bytes' parts), so two
-// tables of 256 entries say it: low[pixel & 0xff] | high[pixel >> 8].
+// their own (green's six bits widen to eight or ten without mixing its two bytes' parts), so
+// two tables of 256 entries say it: low[pixel & 0xff] | high[pixel >> 8].
 struct PixelColours {
     uint32_t low[256];
     uint32_t high[256];
+    // Where red, green and blue lie in the window pixel: a byte each on most screens, ten bits
+    // each on a 30-bit one. Blends go field by field.
+    uint32_t fields[3] = {0x00ff0000u, 0x0000ff00u, 0x000000ffu};
     // Set by note_layout when the tables say the common case, 5-6-5 bits (red at either end)
     // to 0x00RRGGBB: then whole rows convert without the tables, several pixels at a time.
     enum class Layout { tables, red_high_565, red_low_565 } layout = Layout::tables;
+    // Set by note_layout: every field is a whole byte, so that blend_pixels blends them.
+    bool byte_fields = true;
     uint32_t of(uint16_t pixel) const { return low[pixel & 0xff] | high[pixel >> 8]; }
 };
 
-// Sets colours.layout from what the tables hold.
+// Sets colours.layout from what the tables hold, and colours.byte_fields from its fields.
 void note_layout(PixelColours &colours);
 
 // A 16-bit source picture and a 32-bit target.
@@ -57,7 +63,7 @@ struct TargetPixels {
 };
 
 // Writes target pixels [x0, x1) x [y0, y1) of the scaled picture, each source pixel mapped
-// through `colours`. `row_cache` holds two rows of target width.
+// through `colours` and blended in its fields. `row_cache` holds two rows of target width.
 void scale_area(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
                 const AxisPlan &rows, const PixelColours &colours, int x0, int y0, int x1, int y1,
                 std::vector<uint32_t> &row_cache);
