@@ -508,9 +508,11 @@ class Session:
         # The pointer rests over the box a moment before the player acts, as a player's does.
         time.sleep(0.1)
         if how == "Return":
-            # A window manager gives a new box the keyboard; a bare X server needs telling.
-            subprocess.run(["xdotool", "windowfocus", box], env=self.env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A window manager gives a new box the keyboard, and so does the game itself on a
+            # bare X server; wine's own box there needs telling.
+            if os.environ.get("ZODI_WINDOWS_EXE"):
+                subprocess.run(["xdotool", "windowfocus", box], env=self.env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.xdotool("key", "Return")
         else:
             # OK is the one button: in the middle of the box's foot in SDL's own boxes, at its
