@@ -3,9 +3,9 @@
 # (scripts/release.sh) twice from this clone's last commit, in two fresh clones at different
 # paths, the second later, under another user (zodi-repro, made once) in a new, empty home, so
 # with its own library caches and compiler cache (every library is built again from its
-# tarball), and with another umask, locale and time zone; then compares the two dist/ folders
-# file by file. On a difference it names the file and shows diffoscope's account of it. The
-# Debian package is also built twice by Debian's reprotest, under the variations it applies
+# tarball), in a folder whose path has spaces and a letter outside ASCII, and with another umask,
+# locale and time zone; then compares the two dist/ folders file by file. On a difference it
+# names the file and shows diffoscope's account of it. The Debian package is also built twice by Debian's reprotest, under the variations it applies
 # (build path, file order, time, kernel, CPUs, ASLR, locale, time zone, umask, home,
 # environment).
 #
@@ -43,15 +43,17 @@ echo "== Build 1: $work/one/zodi-vod-odido, as $(id -un), umask 022, TZ=America/
 clone_at "$work/one/zodi-vod-odido"
 (umask 022 && cd "$work/one/zodi-vod-odido" && TZ=America/St_Johns LANG=C.UTF-8 scripts/release.sh)
 
-other=$work/two/a/longer/path/zodi-vod-odido-again
+# A player's kind of folder: spaces, and a letter outside ASCII.
+other="$work/two/a longer/pâth/zodi-vod-odido-again"
 echo "== Build 2: $other, as $user, umask 002, TZ=Pacific/Chatham, LANG=C"
 clone_at "$other"
 mkdir "$work/two/home"
 "${sudo[@]}" chown -R "$user:" "$work/two"
 # Built by the other user in a home made for this run; it asks for nothing that the first build
 # did not install.
+# shellcheck disable=SC2016 # expanded by the inner bash, from its arguments
 "${sudo[@]}" runuser -u "$user" -- env -i HOME="$work/two/home" PATH="/usr/sbin:/usr/bin:/sbin:/bin" \
-    TZ=Pacific/Chatham LANG=C bash -c "umask 002 && cd '$other' && scripts/release.sh"
+    TZ=Pacific/Chatham LANG=C bash -c 'umask 002 && cd "$1" && scripts/release.sh' build "$other"
 
 echo "== Debian's reprotest on the Debian package"
 reprotest_tree=$work/reprotest/zodi-vod-odido
