@@ -5,9 +5,9 @@
 # with its own library caches and compiler cache (every library is built again from its
 # tarball), in a folder whose path has spaces and a letter outside ASCII, and with another umask,
 # locale and time zone; then compares the two dist/ folders file by file. On a difference it
-# names the file and shows diffoscope's account of it. The Debian package is also built twice by Debian's reprotest, under the variations it applies
-# (build path, file order, time, kernel, CPUs, ASLR, locale, time zone, umask, home,
-# environment).
+# names the file and shows diffoscope's account of it. The Debian package is also built twice by
+# Debian's reprotest, under the variations it applies (build path, file order, time, kernel,
+# CPUs, ASLR, locale, time zone, umask, home, environment).
 #
 # Needs root or sudo (the second user, the packages). Takes about an hour on two cores, most of
 # it the second user's library builds; the first build reuses the caches. Ends non-zero on any
