@@ -6,6 +6,7 @@
 #include "shell/draw/present.h"
 #include "shell/globals.h"
 #include "shell/platform/taps.h"
+#include "shell/screen_log.h"
 #include "shell/sound/music.h"
 #include "shell/sound/sound.h"
 
@@ -56,6 +57,7 @@ void run_credits() {
     FONT *font_main = static_cast<FONT *>(fonts.get()[font_main_entry].dat);
     FMUSIC_SetMasterVolume(song.get(), full_volume);
     FMUSIC_PlaySong(song.get());
+    name_next_screen("credits");
 
     bool rolling = true;
     while (rolling) {

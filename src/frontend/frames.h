@@ -80,6 +80,7 @@ struct IntroScreen {
     int uhuhuhu_channel = -1; // -1: not started, or it got no channel
     int news_channel = -1;    // -1 until the news sound gets a channel
     bool uhuhuhu_started = false;
+    bool news_named = false;   // the second phase's first frame named the screen
     int starfield_index = 0;   // the starfield the next first-phase frame draws
     int background_offset = 0; // rows the starfield is drawn higher
 };

@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 #include "shell/platform/clock.h"
 #include "shell/platform/taps.h"
+#include "shell/screen_log.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -120,6 +121,10 @@ bool draw_intro_frame(IntroScreen &intro) {
     if (in_second_phase(ticks)) {
         if (intro_time_up(ticks))
             return false;
+        if (!intro.news_named) {
+            name_next_screen("news");
+            intro.news_named = true;
+        }
         // The news sound, tried again every frame until it gets a channel.
         if (intro.news_channel == -1)
             intro.news_channel = FSOUND_PlaySound(FSOUND_FREE, intro.news_sample);
@@ -164,6 +169,7 @@ void run_intro() {
     BitmapHandle speaker_picture(load_gfx("speaker.tga"));
     BitmapHandle head_picture(load_gfx("head.tga"));
     ticks = 0;
+    name_next_screen("intro");
 
     {
         IntroScreen intro(starfield_pictures[0].get(), starfield_pictures[1].get(),

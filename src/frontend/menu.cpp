@@ -6,6 +6,7 @@
 #include "shell/draw/present.h"
 #include "shell/globals.h"
 #include "shell/platform/held_input.h"
+#include "shell/screen_log.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -141,6 +142,7 @@ MenuChoice run_menu() {
     hold_back_held_input();
     const int tune_channel = FSOUND_PlaySound(FSOUND_FREE, tune.get());
     ticks = 0;
+    name_next_screen("menu");
     int hovered_item = 0;
     {
         MenuScreen menu(menu_picture.get(), pointer_picture.get(), font_main, font_alt,

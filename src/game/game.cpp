@@ -4,6 +4,7 @@
 #include "game/game_end.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"
+#include "shell/screen_log.h"
 
 #include <allegro.h>
 
@@ -54,6 +55,7 @@ void run_game() {
     GameFrame game(assets);
     // The clock starts after the loads.
     ticks = 0;
+    name_next_screen("game");
 
     bool game_running = true;
     while (game_running) {

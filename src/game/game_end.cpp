@@ -3,6 +3,7 @@
 #include "game/game_display.h"
 #include "shell/draw/present.h"
 #include "shell/platform/clock.h"
+#include "shell/screen_log.h"
 #include "shell/sound/music.h"
 
 #include <allegro.h>
@@ -23,6 +24,7 @@ void end_game(GameAssets &assets, Fleet &fleet, int32_t score, Firing &firing, i
               int light_grey) {
     // The final score, over the last frame.
     draw_final_score(assets.font_main, score, light_grey);
+    name_next_screen("final-score");
     present_frame();
     wait_ms(score_wait_ms);
     // The music from its start, faded out.

@@ -1,6 +1,7 @@
 #include "shell/errors.h"
 
 #include "shell/platform/window.h"
+#include "shell/screen_log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,5 +22,6 @@ void fatal_error(int status, const char *format, ...) {
         va_end(args);
         show_message(message);
     }
+    name_exit(status);
     std::exit(status);
 }

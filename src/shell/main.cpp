@@ -1,5 +1,6 @@
 #include "frontend/frontend.h"
 #include "game/game.h"
+#include "shell/screen_log.h"
 #include "shell/startup.h"
 
 #include <allegro.h>
@@ -28,6 +29,7 @@ int main(int, char **) {
             break;
         }
     }
+    name_exit(0);
     return 0;
 }
 END_OF_MAIN()

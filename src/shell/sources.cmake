@@ -40,8 +40,8 @@ endfunction()
 # threads (a page has none).
 zodi_platform_files(zodi_sound_platform_sources sound driver_messages output_threads)
 zodi_platform_files(zodi_shell_platform_sources platform
-    canvas_backends close_requests desktop_video fullscreen gpu message_box pages sleep
-    window_system)
+    canvas_backends close_requests desktop_video fullscreen gpu message_box pages screen_name
+    sleep window_system)
 # The canvas's backends that only X and Wayland have (canvas_backends_linux.cpp lists them).
 if(zodi_platform STREQUAL linux)
     list(APPEND zodi_shell_platform_sources
@@ -65,6 +65,7 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/draw/tiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screen_log.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_gpu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_surface.cpp

@@ -10,6 +10,7 @@
 #include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
+#include "shell/screen_log.h"
 #include "shell/sound/output_threads.h"
 #include "shell/sound/sound.h"
 
@@ -96,8 +97,10 @@ bool set_fullscreen_mode() {
 // was up: the game then ends there, as a close ends it anywhere.
 void announce_fallback(const char *message) {
     show_message(message);
-    if (quit_requested())
+    if (quit_requested()) {
+        name_exit(closed_status);
         std::exit(closed_status);
+    }
 }
 
 // The full-screen search, then a 16-bit window, then a window on SDL's software renderer; each
@@ -128,6 +131,7 @@ struct SoundOpening {
 // cannot be waited for, and the hooks and the libraries' own ends would take down what it stands
 // in. What was printed is written out; the window goes with the process, as at every end.
 [[noreturn]] void end_at_once(int status) {
+    name_exit(status);
     std::fflush(nullptr);
     std::_Exit(status);
 }

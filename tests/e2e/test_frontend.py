@@ -42,6 +42,9 @@ class FrontEnd(unittest.TestCase):
             # Esc ends the program.
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)
+            # The game named each screen as it showed it; the intro skipped before its news.
+            self.assertEqual(session.screens_named(),
+                             ["intro", "menu", "credits", "menu", "intro", "menu", "exit 0"])
 
     def test_the_intro_left_alone_reaches_the_news_and_then_the_menu(self):
         with Session("frontend-whole-intro") as session:
@@ -52,6 +55,7 @@ class FrontEnd(unittest.TestCase):
             session.wait_for_screen("menu", screens.is_menu, timeout=20, interval=0.5)
             session.click(*screens.CAPTION_POINTS[3], hold=0.2)
             self.assertEqual(session.wait_exit(timeout=10), 0)
+            self.assertEqual(session.screens_named(), ["intro", "news", "menu", "exit 0"])
 
 
 if __name__ == "__main__":

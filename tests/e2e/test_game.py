@@ -53,6 +53,8 @@ class Game(unittest.TestCase):
             session.wait_for_screen("menu-again", screens.is_menu, timeout=8)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)
+            self.assertEqual(session.screens_named(),
+                             ["intro", "menu", "game", "final-score", "menu", "exit 0"])
 
     def test_the_side_buttons_fire_like_the_others(self):
         with Session("side-buttons") as session:

@@ -58,6 +58,7 @@ class StartUp(unittest.TestCase):
             session.start(folder=empty)
             self.assertEqual(session.message_box(), 'Cannot load "uhuhuhu.mp2".')
             self.assertEqual(session.wait_exit(), 1)
+            self.assertEqual(session.screens_named(), ["message", "exit 1"])
 
 
 if __name__ == "__main__":

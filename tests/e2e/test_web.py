@@ -103,8 +103,14 @@ class Browser(unittest.TestCase):
 
     def test_a_key_skips_the_intro_a_click_starts_a_game_and_a_held_button_drains_the_energy(self):
         with Page("game") as page:
+            # The names the game gives its screens, as the page's scripts hear of them.
+            page.evaluate("window.screensNamed = [];"
+                          "document.addEventListener('zodiscreen',"
+                          " e => screensNamed.push(e.detail.screen)), true")
             to_menu(page)
             navigate.choose_game(page)
+            self.assertEqual(page.evaluate("document.documentElement.dataset.screen"), "game")
+            self.assertEqual(page.evaluate("screensNamed"), ["intro", "menu", "game"])
             navigate.wait_for_full_energy(page)
             page.move(320, 150)
             page.press()
@@ -135,6 +141,8 @@ class Browser(unittest.TestCase):
                 page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                               "the ending page")
                 page.keep("ended")
+                self.assertEqual(page.evaluate("document.documentElement.dataset.screen"),
+                                 "exit")
                 # SDL's exit hook closed the output: no audio context is left running.
                 self.assertFalse(page.evaluate("!!(Module.SDL2.audioContext)"))
                 page.click_page(*page.evaluate(

@@ -182,6 +182,8 @@ class Session:
         os.makedirs(self.shots)
         self.work = tempfile.mkdtemp(prefix="zodi-e2e-")
         self.audio_file = os.path.join(self.work, "audio.raw")
+        # The game names each screen it shows here, a line each ("menu 5230"), and its exit.
+        self.screen_log = os.path.join(self.work, "screens.txt")
         self.xvfb = None
         self.game = None
         self.shot_number = 0
@@ -297,6 +299,7 @@ class Session:
                 env[name] = value
         env["SDL_AUDIODRIVER"] = audio_driver
         env["SDL_DISKAUDIOFILE"] = self.audio_file
+        env["ZODI_SCREEN_LOG"] = self.screen_log
         env.update(extra_env or {})
         # What the game prints goes to files, so that a message can be read while it runs.
         self.stdout_path = os.path.join(self.work, "stdout.txt")
@@ -305,6 +308,16 @@ class Session:
             self.game = subprocess.Popen([program or os.path.abspath(GAME)],
                                          cwd=folder or DATA_DIR, env=env, stdout=out, stderr=err)
         return self.game
+
+    def screens_named(self):
+        """The screens the game has named so far, in order: their names, with "exit STATUS" as
+        one name at the end once it has ended."""
+        try:
+            with open(self.screen_log) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        return [line if line.startswith("exit ") else line.split()[0] for line in lines]
 
     def printed(self):
         """What the game has printed so far: (stdout, stderr)."""

@@ -8,6 +8,7 @@
 #include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
+#include "shell/screen_log.h"
 
 #include <SDL.h>
 
@@ -100,6 +101,7 @@ void send_frame(bool in_slot) {
         if (in_slot)
             wait_for_frame_slot();
         send_picture();
+        frame_shown();
     }
     frame_presented();
     take_events(sent_in_slot);

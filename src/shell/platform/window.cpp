@@ -9,6 +9,7 @@
 #include "shell/platform/picture_fit.h"
 #include "shell/platform/quit.h"
 #include "shell/platform/window_system.h"
+#include "shell/screen_log.h"
 
 #include <allegro.h>
 
@@ -205,6 +206,7 @@ SDL_Window *game_window() {
 }
 
 void show_message(const char *text) {
+    name_message_screen();
     // Also one line on the terminal, where it is all there is without a display.
     std::string line(text);
     for (char &c : line) {
