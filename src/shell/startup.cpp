@@ -26,9 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 // Full-screen colour depths, tried in this order; 0 ends the list.
@@ -142,6 +140,18 @@ bool finished_within(SoundOpening &opening, std::chrono::milliseconds wait) {
     return opening.finished.wait_for(hold, wait, [&opening] { return opening.done; });
 }
 
+// The opening thread's whole work. On a thread of SDL's, which frees what SDL keeps for a thread
+// (its error text) when the thread ends.
+int open_on_its_own_thread(void *data) {
+    SoundOpening &opening = *static_cast<SoundOpening *>(data);
+    const int result = FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS);
+    std::lock_guard<std::mutex> hold(opening.lock);
+    opening.result = result;
+    opening.done = true;
+    opening.finished.notify_one();
+    return 0;
+}
+
 // FSOUND_Init on a thread of its own, while the main thread goes on taking the desktop's events:
 // a close then ends the game at once, and a sound server that does not answer is given up on
 // after sound_open_wait with the message of an output that cannot be opened. False, with the
@@ -149,31 +159,25 @@ bool finished_within(SoundOpening &opening, std::chrono::milliseconds wait) {
 bool open_sound_output() {
     if (!output_threads_available())
         return FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS) != 0;
-    auto opening = std::make_shared<SoundOpening>();
-    std::thread opener([opening] {
-        const int result = FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS);
-        std::lock_guard<std::mutex> hold(opening->lock);
-        opening->result = result;
-        opening->done = true;
-        opening->finished.notify_one();
-    });
+    // As long as the process: a thread given up on may still be in it when the process ends.
+    static SoundOpening opening;
+    SDL_Thread *opener = SDL_CreateThread(open_on_its_own_thread, "zodi-sound-open", &opening);
+    if (!opener)
+        return FSOUND_Init(sound_rate, sound_channels, FSOUND_INIT_GLOBALFOCUS) != 0;
     const auto deadline = std::chrono::steady_clock::now() + sound_open_wait;
-    while (!finished_within(*opening, sound_open_poll)) {
+    while (!finished_within(opening, sound_open_poll)) {
         // Only a close is looked for: the rest waits in SDL's queue for the first screen, as it
         // would have waited while the output opened.
         SDL_PumpEvents();
-        if (quit_requested() || SDL_HasEvent(SDL_QUIT)) {
-            opener.detach();
+        if (quit_requested() || SDL_HasEvent(SDL_QUIT))
             end_at_once(closed_status);
-        }
         if (std::chrono::steady_clock::now() >= deadline) {
-            opener.detach();
             show_message(sound_error_text(FMOD_ERR_INIT));
             end_at_once(no_sound_status);
         }
     }
-    opener.join();
-    return opening->result != 0;
+    SDL_WaitThread(opener, nullptr);
+    return opening.result != 0;
 }
 } // namespace
 
