@@ -7,7 +7,6 @@ objects of the game's datafiles)."""
 import array
 import math
 import subprocess
-import time
 
 import screens
 from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, picture_box, poll
@@ -24,19 +23,36 @@ PROMPT_SECONDS = 0.5
 
 # -- the screens
 
+# The screen each caption of the menu starts, by the name the game gives it.
+CAPTION_SCREENS = ["game", "intro", "credits", "exit 0"]
+
+
+def wait_for_named(driver, name, label=None, since=0, timeout=20):
+    """Waits until the game names `name` as its screen (after the first `since` names it gave),
+    and it is still the screen; returns a picture of it. The game names a screen once its first
+    frame is on the window, so the picture is of that screen."""
+    def named():
+        names = driver.screens_named()
+        return name in names[since:] and names[-1] == name
+    poll(named, "the screen '%s'" % name, timeout,
+         details=lambda: "the game named %s" % (driver.screens_named(),))
+    return driver.screenshot(label or name)
+
+
 def to_intro(driver, timeout=20, **start):
     """Starts the game (with the driver's start options) and waits for the intro's first
     frame."""
     driver.start(**start)
-    return driver.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=timeout)
+    return wait_for_named(driver, "intro", timeout=timeout)
 
 
 def leave_for_menu(driver, label="menu", key="space", hold=0.12, timeout=20):
     """A key ends the screen shown (intro, game, credits); the pointer rests away from the
     captions; returns the menu's picture."""
+    since = len(driver.screens_named())
     driver.key(key, hold=hold)
     driver.move(*screens.OUTSIDE_CAPTIONS)
-    return driver.wait_for_screen(label, screens.is_menu, timeout=timeout)
+    return wait_for_named(driver, "menu", label, since, timeout)
 
 
 def to_menu(driver, timeout=20, **start):
@@ -44,18 +60,19 @@ def to_menu(driver, timeout=20, **start):
     return leave_for_menu(driver)
 
 
-def choose(driver, caption, label, predicate, hold=0.2):
+def choose(driver, caption, label, hold=0.2):
     """Clicks a caption of the menu and waits for the screen it starts."""
+    since = len(driver.screens_named())
     driver.click(*screens.CAPTION_POINTS[caption], hold=hold)
-    return driver.wait_for_screen(label, predicate, timeout=20)
+    return wait_for_named(driver, CAPTION_SCREENS[caption], label, since)
 
 
 def choose_game(driver, label="game"):
-    return choose(driver, 0, label, screens.is_game)
+    return choose(driver, 0, label)
 
 
 def choose_credits(driver, label="credits"):
-    return choose(driver, 2, label, screens.is_credits)
+    return choose(driver, 2, label)
 
 
 def to_game(driver, **start):
@@ -69,31 +86,25 @@ def to_credits(driver, **start):
 
 
 def choose_by_key(driver, caption, hold=0.05):
-    """Points at a caption and presses a key, which ends the menu with that caption."""
+    """Points at a caption and presses a key, which ends the menu with that caption: the game
+    sees the pointer there before it sees a key that came with the move."""
     driver.move(*screens.CAPTION_POINTS[caption])
-    # The pointer rests over the caption a few frames before the key, as a player's does.
-    time.sleep(0.15)
     driver.key("a", hold=hold)
 
 
 def wait_for_countdown(driver, seconds, label="countdown", timeout=None):
     """Waits until the game's countdown has gone down `seconds` times, the game screen on all
     the while: the round has gone on that long by its own clock. Returns the last picture."""
-    seen = [screens.countdown_digits(driver.screenshot())]
-    # A UFO passing over the status line hides the text that tells the game screen: only five
-    # looks in a row without it (a second) mean that the screen went.
-    misses = [0]
+    seen = []  # the countdown's patterns as they were read, each change once
 
     def moved_on():
         shot = driver.screenshot()
-        if not screens.is_game(shot):
-            misses[0] += 1
-            if misses[0] >= 5:
-                raise AssertionError("the game screen went while waiting for its countdown")
-            return None
-        misses[0] = 0
+        names = driver.screens_named()
+        if names[-1:] != ["game"]:
+            raise AssertionError("the game screen went while waiting for its countdown: "
+                                 "the game named %s" % names)
         digits = screens.countdown_digits(shot)
-        if digits != seen[-1]:
+        if not seen or digits != seen[-1]:
             seen.append(digits)
         return shot if len(seen) > seconds else None
     shot = poll(moved_on, "%d s of the countdown" % seconds, timeout or seconds + 5,

@@ -293,7 +293,7 @@ class ScreenChanges(unittest.TestCase):
                 all(s.count(*b, lambda p: max(p) > 8) == 0 for b in above_and_below), timeout=5)
             navigate.leave_for_menu(session)
             # The pointer maps into the moved picture: a caption is chosen where it shows.
-            navigate.choose(session, 2, "credits", screens.is_credits, hold=0.1)
+            navigate.choose(session, 2, "credits", hold=0.1)
             navigate.leave_for_menu(session, "menu-again")
             session.key("Escape", hold=0.3)
             self.assertEqual(session.wait_exit(timeout=20), 0)

@@ -36,7 +36,7 @@ class FrontEnd(unittest.TestCase):
             navigate.leave_for_menu(session, "menu-after-credits", timeout=10)
 
             # "Watch Intro" plays the intro again from its start.
-            navigate.choose(session, 1, "intro-again", screens.is_dark_starfield)
+            navigate.choose(session, 1, "intro-again")
             navigate.leave_for_menu(session, "menu-after-intro", timeout=10)
 
             # Esc ends the program.

@@ -88,7 +88,7 @@ class Player(unittest.TestCase):
             self.assertFadesOut(session, credits_fade, "credits music at the end")
 
             # "Watch Intro", skipped with a key, then Esc.
-            navigate.choose(session, 1, "intro-again", screens.is_dark_starfield)
+            navigate.choose(session, 1, "intro-again")
             navigate.leave_for_menu(session, "menu-last", timeout=10)
             session.key("Escape", hold=0.5)
             self.assertEqual(session.wait_exit(timeout=10), 0)

@@ -12,11 +12,11 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.request
 
 import websocket
 
+from moves import PlayerMoves
 from zodi_e2e import Image, poll
 
 BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
@@ -117,7 +117,16 @@ class QuietServer(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-class Page:
+# The game's zodiscreen events, kept as Session's screen log keeps them: the names, and
+# "exit STATUS" at the end.
+SCREEN_NAMES_KEPT = """
+window.zodiScreensNamed = [];
+document.addEventListener('zodiscreen', e => zodiScreensNamed.push(
+    e.detail.screen === 'exit' ? 'exit ' + e.detail.status : e.detail.screen));
+"""
+
+
+class Page(PlayerMoves):
     """One browser with one page on the build folder (or another folder), served here."""
 
     def __init__(self, name, folder=BUILD, size=(800, 640)):
@@ -140,6 +149,8 @@ class Page:
         self.socket = websocket.create_connection(self._page_target(), timeout=30)
         self.call("Page.enable")
         self.call("Runtime.enable")
+        # Every document the page opens keeps the names the game gives its screens, in order.
+        self.call("Page.addScriptToEvaluateOnNewDocument", source=SCREEN_NAMES_KEPT)
 
     def _page_target(self):
         port_file = os.path.join(self.profile, "DevToolsActivePort")
@@ -198,6 +209,10 @@ class Page:
         return self.evaluate("(() => { const r = document.getElementById('canvas')"
                              ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
 
+    def screens_named(self):
+        """The screens the game has named on this document so far, in order."""
+        return self.evaluate("window.zodiScreensNamed || []")
+
     def picture(self):
         width, height, rgb = self.evaluate(READ_CANVAS)
         return Image(width, height, base64.b64decode(rgb))
@@ -249,32 +264,17 @@ class Page:
         self.buttons &= ~bit
         self.mouse("mouseReleased", name, 1)
 
-    def hold(self, seconds, button=1):
-        """A button pressed where the pointer is, held, and let go."""
-        self.press(button)
-        # The button is held down this long, as a player's finger holds it.
-        time.sleep(seconds)
-        self.release(button)
-
-    def tap(self, button=1):
-        """A press and its release sent together, as from a tap on a touchpad."""
+    def press_and_release(self, button=1):
         self.press(button)
         self.release(button)
 
-    def click(self, x, y, button=1, hold=0.1):
-        """A player's click: the pointer there for a few frames first, then the button held."""
-        self.move(x, y)
-        # The pointer rests a few frames before the press, as a player's does.
-        time.sleep(0.1)
-        self.hold(hold, button)
-
-    def key(self, name, hold=0.12):
-        """A key (by its X name, as Session takes it) pressed and released."""
+    def key_down(self, name):
         key, code, key_code = KEYS[name]
         self.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=code,
                   windowsVirtualKeyCode=key_code)
-        # The key is held a moment, as a player's finger holds it.
-        time.sleep(hold)
+
+    def key_up(self, name):
+        key, code, key_code = KEYS[name]
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code,
                   windowsVirtualKeyCode=key_code)
 

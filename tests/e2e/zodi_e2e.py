@@ -16,6 +16,8 @@ import sys
 import tempfile
 import time
 
+from moves import PlayerMoves
+
 GAME = os.environ.get("ZODI_BIN", "zodi")
 DATA_DIR = os.environ.get("ZODI_DATA_DIR", "data")
 SHOTS_DIR = os.environ.get("ZODI_SHOTS_DIR", tempfile.gettempdir())
@@ -171,7 +173,7 @@ def brightness(p):
     return (p[0] + p[1] + p[2]) / 3
 
 
-class Session:
+class Session(PlayerMoves):
     """One X server and, once started, one game process in a data folder."""
 
     def __init__(self, name, with_display=True, screen=(640, 480), window_manager=False,
@@ -515,17 +517,25 @@ class Session:
         values = tuple(fields.values())
         return None if None in values else values
 
+    def focused_window(self):
+        """The id of the window that has the keyboard, or None."""
+        focused = subprocess.run(["xdotool", "getwindowfocus"], env=self.env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 text=True).stdout.strip()
+        return int(focused) if focused.isdigit() else None
+
     def close_message_box(self, box, how="Return"):
         x, y, width, height = self.window_geometry(box)
         self.move_on_screen(x + width // 2, y + height // 2)
-        # The pointer rests over the box a moment before the player acts, as a player's does.
-        time.sleep(0.1)
         if how == "Return":
             # A window manager gives a new box the keyboard, and so does the game itself on a
-            # bare X server; wine's own box there needs telling.
+            # bare X server; wine's own box there needs telling. The key waits for it.
             if os.environ.get("ZODI_WINDOWS_EXE"):
-                subprocess.run(["xdotool", "windowfocus", box], env=self.env,
+                subprocess.run(["xdotool", "windowfocus", "--sync", box], env=self.env,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            else:
+                poll(lambda: self.focused_window() == int(box, 0), "the box with the keyboard",
+                     5, details=lambda: "the keyboard is on %s" % self.focused_window())
             self.xdotool("key", "Return")
         else:
             # OK is the one button: in the middle of the box's foot in SDL's own boxes, at its
@@ -543,12 +553,10 @@ class Session:
 
     # The players' vocabulary, the same as Page's: points are the game picture's (640x480).
 
-    def key(self, name, hold=0.12):
-        """Presses a key (its X name: "space", "Return", "Escape", "a") long enough for the
-        game's polled key state to see it."""
+    def key_down(self, name):
         self.xdotool("keydown", name)
-        # The key is held a moment, as a player's finger holds it.
-        time.sleep(hold)
+
+    def key_up(self, name):
         self.xdotool("keyup", name)
 
     def on_screen(self, x, y):
@@ -569,23 +577,8 @@ class Session:
     def release(self, button=1):
         self.xdotool("mouseup", button)
 
-    def hold(self, seconds, button=1):
-        """A button pressed where the pointer is, held, and let go."""
-        self.press(button)
-        # The button is held down this long, as a player's finger holds it.
-        time.sleep(seconds)
-        self.release(button)
-
-    def tap(self, button=1):
-        """A press and its release sent together, as from a tap on a touchpad."""
+    def press_and_release(self, button=1):
         self.xdotool("click", button)
-
-    def click(self, x, y, button=1, hold=0.1):
-        """A player's click: the pointer there for a few frames first, then the button held."""
-        self.move(x, y)
-        # The pointer rests a few frames before the press, as a player's does.
-        time.sleep(0.1)
-        self.hold(hold, button)
 
     # -- what the player hears
 

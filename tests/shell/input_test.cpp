@@ -135,6 +135,23 @@ TEST_F(InputEvents, AClickThatComesWithItsMoveWaitsAFrameBehindThePointer) {
     EXPECT_EQ(mouse_b, 0);
 }
 
+// A key that comes after a move of the pointer, in the same events, waits for the frame that
+// sees the pointer there: the menu's key chooses the caption under the pointer.
+TEST_F(InputEvents, AKeyThatComesWithAMoveWaitsAFrameBehindThePointer) {
+    move(320, 250);
+    space(SDL_KEYDOWN);
+    EXPECT_TRUE(pump_events()) << "the frame is made at once";
+    EXPECT_EQ(mouse_y, 250);
+    EXPECT_FALSE(key[KEY_SPACE]);
+    EXPECT_FALSE(keypressed());
+    next_frame();
+    EXPECT_TRUE(key[KEY_SPACE]);
+    EXPECT_TRUE(keypressed());
+    space(SDL_KEYUP);
+    next_frame();
+    clear_keybuf();
+}
+
 // What is held from the screen before acts no more until let go: a key's repeats add no key, a
 // button's release is no release; pressed anew, both act.
 TEST_F(InputEvents, KeysAndButtonsHeldBackActOnlyOncePressedAnew) {

@@ -123,6 +123,11 @@ bool pressed_where_seen(const SDL_MouseButtonEvent &event) {
     return x == seen_pointer_x && y == seen_pointer_y;
 }
 
+// Whether the pointer has moved since the frame before the events read it.
+bool pointer_moved_unseen() {
+    return mouse_x != seen_pointer_x || mouse_y != seen_pointer_y;
+}
+
 void release_button(const SDL_MouseButtonEvent &event, int buttons_pressed_now) {
     const int bit = mouse_button_bit(event.button);
     if (buttons_held_back & bit)
@@ -313,7 +318,15 @@ bool pump_events() {
     }
     SDL_Event event;
     while (!landing_press &&
-           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+           SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        // A key pressed after a move of the pointer waits in SDL's queue, as such a click
+        // waits, for the frame that sees the pointer where it went (the menu's key chooses the
+        // caption under it).
+        if (event.type == SDL_KEYDOWN && pointer_moved_unseen()) {
+            went_down = true;
+            break;
+        }
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         switch (event.type) {
         case SDL_QUIT:
             note_quit_request();
