@@ -50,8 +50,8 @@ for target in "${targets[@]}"; do
     corpus=$build/corpus/$target
     mkdir -p "$seed" "$corpus"
     # Copied at run time from the data folder; the data files are never part of the tree.
-    read -ra seed_files <<<"${seeds[$target]}"
-    (cd "$data" && cp "${seed_files[@]}" "$seed/") || {
+    # shellcheck disable=SC2086 # names and patterns of the data folder, split and globbed there
+    (cd "$data" && cp ${seeds[$target]} "$seed/") || {
         echo "fuzz.sh: no ${seeds[$target]} in $data (build the data first)" >&2
         exit 1
     }
