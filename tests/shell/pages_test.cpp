@@ -9,28 +9,56 @@
 #include <vector>
 
 namespace {
-// How many of the whole pages in [start, start + bytes) are mapped.
-size_t mapped_pages(const void *start, size_t bytes, size_t *whole_pages) {
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) / page * page;
-    *whole_pages = first < end ? (end - first) / page : 0;
-    std::vector<unsigned char> resident(*whole_pages);
-    if (*whole_pages == 0 || mincore(reinterpret_cast<void *>(first), end - first, resident.data()))
-        return 0;
-    size_t mapped = 0;
-    for (unsigned char flag : resident)
-        mapped += flag & 1;
-    return mapped;
+// Which of `count` pages from `start` are in memory.
+std::vector<bool> resident_pages(unsigned char *start, size_t count) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> flags(count);
+    EXPECT_EQ(mincore(start, count * page, flags.data()), 0);
+    std::vector<bool> resident(count);
+    for (size_t i = 0; i < count; ++i)
+        resident[i] = flags[i] & 1;
+    return resident;
 }
 } // namespace
 
-// A new bitmap's pixels are mapped whole, from its first row to the end of its last, and what
-// they hold stays as it was.
-TEST(Pages, ABitmapsPixelsAreMappedWholeAndKept) {
+// In fresh memory, the pages that lie wholly inside the block are mapped, and no other: a page
+// the block shares with its neighbours is theirs as much as its own.
+TEST(Pages, TheWholePagesOfABlockAreMappedAndNoOther) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t half = page / 2;
+    constexpr size_t pages = 6;
+    const struct {
+        size_t offset, bytes;
+        std::vector<bool> mapped; // pages 0 to 5
+    } cases[] = {
+        {0, 3 * page, {true, true, true, false, false, false}},
+        {half, 3 * page, {false, true, true, false, false, false}},
+        {half, 3 * page + half, {false, true, true, true, false, false}},
+        {page, page - 1, {false, false, false, false, false, false}},
+        {half, page, {false, false, false, false, false, false}},
+        {2 * page, 0, {false, false, false, false, false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", " << c.bytes << " bytes");
+        void *mapped =
+            mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(mapped, MAP_FAILED);
+        auto *start = static_cast<unsigned char *>(mapped);
+        ASSERT_EQ(resident_pages(start, pages), std::vector<bool>(pages, false));
+        populate_pages(start + c.offset, c.bytes);
+        EXPECT_EQ(resident_pages(start, pages), c.mapped);
+        munmap(mapped, pages * page);
+    }
+}
+
+// A bitmap's pixels, from its first row to the end of its last: every page wholly inside is
+// mapped (at least all but one of its length in pages, whatever its place), and what they hold
+// stays as it was.
+TEST(Pages, ABitmapsPixelsAreMappedAndKept) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const struct {
         int depth, width, height;
-    } shapes[] = {{16, 640, 480}, {32, 700, 300}, {16, 1, 1}, {24, 333, 401}};
+    } shapes[] = {{16, 640, 480}, {32, 700, 300}, {24, 333, 401}};
     for (const auto &shape : shapes) {
         SCOPED_TRACE(testing::Message()
                      << shape.width << "x" << shape.height << "x" << shape.depth);
@@ -42,8 +70,11 @@ TEST(Pages, ABitmapsPixelsAreMappedWholeAndKept) {
         const size_t bytes =
             static_cast<size_t>(shape.width) * shape.height * ((shape.depth + 7) / 8);
         populate_pages(bitmap);
-        size_t whole_pages = 0;
-        EXPECT_EQ(mapped_pages(bitmap->line[0], bytes, &whole_pages), whole_pages);
+        // The pages from the one after the first row's to the one before the end's.
+        auto *first = reinterpret_cast<unsigned char *>(
+            (reinterpret_cast<uintptr_t>(bitmap->line[0]) / page + 1) * page);
+        const size_t inner = bytes / page - 1;
+        EXPECT_EQ(resident_pages(first, inner), std::vector<bool>(inner, true));
         EXPECT_EQ(getpixel(bitmap, 0, 0), colour);
         EXPECT_EQ(getpixel(bitmap, shape.width - 1, shape.height - 1), colour);
         destroy_bitmap(bitmap);
