@@ -9,7 +9,7 @@ import math
 import subprocess
 
 import screens
-from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, picture_box, poll
+from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, picture_box, poll, within
 
 AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
 
@@ -123,6 +123,18 @@ def wait_for_full_energy(driver, label="energy-full", timeout=10):
 
 
 # -- the desktop around the game (Session only)
+
+def next_named(session, names, since=0, timeout=20):
+    """The first of `names` that the game names as its screen after its first `since` names;
+    None when the game ends or the time runs out first."""
+    def look():
+        for name in session.screens_named()[since:]:
+            if name in names:
+                return (name,)
+        return None if session.running() else (None,)
+    found = within(look, timeout)
+    return found[0] if found else None
+
 
 def game_window(session):
     """The game's visible window, by its title: "zodi", natively and under wine alike."""

@@ -10,8 +10,6 @@ names the file and ends with status 1, or plays on to a normal end."""
 import os
 import random
 import signal
-import subprocess
-import time
 import unittest
 
 import navigate
@@ -40,7 +38,6 @@ FILES = [
     ("ocr.fnt", GAME, "ocr.fnt"),
 ]
 
-PLAY_CAPTION = (320, 175)  # "Zodi Vod Odido"
 LIT = 0.02  # share of lit pixels above which the screen shows something
 SCREEN_WAIT = 15  # seconds for the intro to appear
 MESSAGE_WAIT = 12  # seconds for the message once the screen is being reached
@@ -109,101 +106,67 @@ def damage_header(path):
         f.write(data)
 
 
-def message_now(session, timeout):
-    """The text of a message box that shows up within the timeout (closing it), else None."""
-    try:
-        return session.message_box(timeout)
-    except AssertionError:
+def wait_for_message(session, timeout):
+    """The text of a message box that the game names within the timeout (closing the box),
+    else None."""
+    if navigate.next_named(session, ("message",), timeout=timeout) != "message":
         return None
+    return session.message_box()
 
 
-def wait_for_message(session, timeout, nudge=None):
-    """Waits for a message box; between looks, calls nudge (the player's next try)."""
-    deadline = time.time() + timeout
-    while True:
-        text = message_now(session, 0.5)
-        if text is not None or not session.running() or time.time() >= deadline:
-            return text
-        if nudge:
-            nudge()
-
-
-def wait_for_intro(session):
-    """Waits until the intro draws; returns the text of a message box seen before it, if any.
-    Once something is drawn, start-up has installed the keyboard and a key skips the intro."""
-    deadline = time.time() + SCREEN_WAIT
-    while session.running():
-        text = message_now(session, 0.2)
-        if text is not None:
-            return text
-        if lit_share(session.screenshot()) > LIT:
-            return None
-        if time.time() >= deadline:
-            session.screenshot("no-intro")
-            raise AssertionError("the intro was not seen within %s s (see %s)" %
-                                 (SCREEN_WAIT, session.shots))
+def screen_or_message(session, screen, since, timeout=SCREEN_WAIT):
+    """Waits until the game names the screen, or a message box, after its first `since` names;
+    returns the box's text (closing it), else None (the screen, or the game's end)."""
+    if navigate.next_named(session, (screen, "message"), since, timeout) == "message":
+        return session.message_box()
+    if session.running() and session.screens_named()[-1:] != [screen]:
+        raise AssertionError("screen '%s' not named within %s s: the game named %s" % (
+            screen, timeout, session.screens_named()))
     return None
-
-
-def choose_play(session):
-    session.move(*PLAY_CAPTION)
-    session.hold(0.2)
 
 
 def reach(session, stage):
     """Plays up to the screen and returns the text of the first message box, or None."""
     if stage == INTRO:
         return wait_for_message(session, MESSAGE_WAIT)
-    session.move(*PLAY_CAPTION)
-    text = wait_for_intro(session)
+    text = screen_or_message(session, "intro", 0)
     if text is not None or not session.running():
         return text
+    since = len(session.screens_named())
     session.key("space")
     if stage == MENU:
         return wait_for_message(session, MESSAGE_WAIT)
-    return wait_for_message(session, MESSAGE_WAIT, nudge=lambda: choose_play(session))
+    text = screen_or_message(session, "menu", since)
+    if text is not None or not session.running():
+        return text
+    session.click(*screens.CAPTION_POINTS[0], hold=0.2)
+    return wait_for_message(session, MESSAGE_WAIT)
 
 
-def until_screen(session, label, predicate, timeout=30):
-    """Waits for a screen, looking for a message box between looks; returns the text of the
-    message box (closing it), or None once the screen is seen or the game has ended."""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        # The look for a box takes its 0.1 s between two looks at the screen.
-        text = message_now(session, 0.1)
-        if text is not None or not session.running():
-            return text
-        if predicate(session.screenshot()):
-            return None
-    session.screenshot("no-" + label)
-    raise AssertionError("screen '%s' not seen within %s s (see %s)" % (label, timeout,
-                                                                      session.shots))
+# The tour: each screen as the game names it, and what the player does there (a key, or a
+# caption chosen by a key).
+TOUR = [("intro", "space"), ("menu", 0), ("game", "a"), ("menu", 2), ("credits", "a"),
+        ("menu", "Escape")]
 
 
 def tour(session):
     """The intro, the menu, a game and the credits (each chosen, and ended, by a key), then
     Exit. Returns the text of the first message box (closed), or None when there was none."""
-    text = wait_for_intro(session)
-    if text is not None or not session.running():
-        return text
-    session.key("space")
-    for caption, label in ((0, "game"), (2, "credits")):
-        text = until_screen(session, "menu", screens.has_menu_title)
+    since = 0
+    for screen, then in TOUR:
+        text = screen_or_message(session, screen, since)
         if text is not None or not session.running():
             return text
-        navigate.choose_by_key(session, caption)
-        text = until_screen(session, label, lambda s: not screens.has_menu_title(s))
-        if text is not None or not session.running():
-            return text
-        # A while on the screen: what it loads later, and the sounds it starts, have their turn.
-        text = wait_for_message(session, 2)
-        if text is not None or not session.running():
-            return text
-        session.key("a", hold=0.05)
-    text = until_screen(session, "menu", screens.has_menu_title)
-    if text is not None or not session.running():
-        return text
-    session.key("Escape", hold=0.5)
+        if screen in ("game", "credits"):
+            # A while on the screen: the sounds it starts have their turn.
+            text = wait_for_message(session, 2)
+            if text is not None or not session.running():
+                return text
+        since = len(session.screens_named())
+        if isinstance(then, int):
+            navigate.choose_by_key(session, then)
+        else:
+            session.key(then, hold=0.5 if then == "Escape" else 0.05)
     return None
 
 
@@ -314,20 +277,15 @@ class DamagedFiles(unittest.TestCase):
                 folder = session.data_copy()
                 damage(os.path.join(folder, "pal.bmp"), how)
                 session.start(folder=folder)
-                text = wait_for_intro(session)
+                text = screen_or_message(session, "intro", 0)
                 self.assertIsNone(text, "a message at start-up")
-                self.assertTrue(session.running(), "the game ended before its intro")
                 self.assertGreater(lit_share(session.screenshot("intro")), LIT)
                 # Esc skips the intro, then ends the menu with Exit.
-                deadline = time.time() + SCREEN_WAIT + MESSAGE_WAIT
-                while session.running() and time.time() < deadline:
-                    text = message_now(session, 0.1)
-                    self.assertIsNone(text, "a message during the intro or the menu")
-                    session.key("Escape", hold=0.5)
-                    try:
-                        session.game.wait(timeout=1)
-                    except subprocess.TimeoutExpired:
-                        pass
+                session.key("Escape", hold=0.1)
+                text = screen_or_message(session, "menu", 1)
+                self.assertIsNone(text, "a message during the intro")
+                session.key("Escape", hold=0.5)
+                self.assertIsNone(wait_for_message(session, EXIT_WAIT), "a message in the menu")
                 self.assert_ends_with(session, 0)
         self.check_header("pal.bmp")
 
