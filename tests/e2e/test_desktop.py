@@ -111,19 +111,19 @@ class NothingLost(unittest.TestCase):
             session.move(*screens.CAPTION_POINTS[0])
             session.wait_for_screen("pointed", lambda s: screens.highlighted_caption(s) == 0,
                                     timeout=5)
+            since = len(session.screens_named())
             session.tap()
-            shot = session.wait_for_screen("game", screens.is_game, timeout=10)
+            shot = navigate.wait_for_named(session, "game", since=since, timeout=10)
             # One firing frame at a UFO hits it: the score moves.
             first_score = player.score_digits(shot)
             gamer = player.Player(session, quick_clicks=True)
-            deadline = time.time() + 30
-            while time.time() < deadline:
+
+            def hit():
+                if session.screens_named()[-1:] != ["game"]:
+                    raise AssertionError("the game ended: %s" % session.screens_named())
                 shot = gamer.play_for(2, label="quick")
-                if shot is None or not screens.is_game(shot) or \
-                        player.score_digits(shot) != first_score:
-                    break
-            self.assertNotEqual(player.score_digits(shot), first_score,
-                                "no hit after %d quick clicks" % gamer.bursts)
+                return shot if player.score_digits(shot) != first_score else None
+            poll(hit, "a hit", 30, details=lambda: "%d quick clicks" % gamer.bursts)
             self.assertEqual(error_lines(session), [])
 
     def test_a_click_that_comes_with_its_move_chooses_the_caption_it_lands_on(self):

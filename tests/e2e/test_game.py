@@ -1,13 +1,12 @@
 """A game as a player plays it: UFOs over the city, the beam, hits, a key to end, the final
 score, and back to the menu."""
 
-import time
 import unittest
 
 import navigate
 import player
 import screens
-from zodi_e2e import Session
+from zodi_e2e import Session, poll
 
 
 class Game(unittest.TestCase):
@@ -35,13 +34,10 @@ class Game(unittest.TestCase):
                 self.fail("no bolt seen while the button was held")
 
             # Short bursts at the UFOs until the score moves.
-            deadline = time.time() + 25
-            while time.time() < deadline:
+            def scored():
                 shot = gamer.play_for(2)
-                if player.score_digits(shot) != zero_score:
-                    break
-            else:
-                self.fail("no UFO hit in 25 s")
+                return shot if player.score_digits(shot) != zero_score else None
+            poll(scored, "a UFO hit", 25, details=lambda: "%d bursts" % gamer.bursts)
             session.screenshot("scored")
             self.assertGreater(navigate.audio_rms(session, start, session.audio_position()),
                                navigate.AUDIBLE, "music and sounds of the game")

@@ -12,7 +12,7 @@ import unittest
 import navigate
 import player
 import screens
-from zodi_e2e import Session
+from zodi_e2e import Session, poll, within
 
 # The other window: a solid colour that none of the game's screens shows, over the middle.
 OTHER_X, OTHER_Y, OTHER_WIDTH, OTHER_HEIGHT = 170, 140, 300, 200
@@ -112,16 +112,16 @@ def settled(session, predicate, timeout=1, still_for=0.1):
     """A screenshot that satisfies the predicate once the screen has stayed the same for a
     while: the game has stopped sending frames (it sends one every 10 ms while it runs). The
     waits at stake last a second or two, so the screenshots are quick ones."""
-    deadline = time.time() + timeout
-    first, since = None, 0.0
-    while time.time() < deadline:
+    first = [None, 0.0]  # the screenshot the screen has stayed the same as, and since when
+
+    def look():
         now = time.time()
         shot = session.whole_screen()
-        if first is None or shot.rgb != first.rgb:
-            first, since = shot, now
-        elif now - since >= still_for and predicate(shot):
-            return shot
-    raise AssertionError("the screen did not settle within %s s" % timeout)
+        if first[0] is None or shot.rgb != first[0].rgb:
+            first[:] = [shot, now]
+            return None
+        return shot if now - first[1] >= still_for and predicate(shot) else None
+    return poll(look, "the screen settled", timeout, interval=0)
 
 
 def cover_and_uncover(session, reference):
@@ -132,19 +132,21 @@ def cover_and_uncover(session, reference):
     other = OtherWindow(session.env["DISPLAY"])
     try:
         other.show()
-        deadline = time.time() + 2
-        covered = session.whole_screen()
-        while other_pixels(covered) == 0 and time.time() < deadline:
-            covered = session.whole_screen()
-        # The other window stays up a moment, as one that a player opens and closes.
+        def covering():
+            shot = session.whole_screen()
+            return shot if other_pixels(shot) else None
+        covered = within(covering, 2, interval=0) or session.whole_screen()
+        # Input pacing: the other window stays up a moment, as one that a player opens and
+        # closes.
         time.sleep(COVERED_SECONDS)
         other.close()
-        deadline = time.time() + REPAINT_SECONDS
-        while True:
-            after = session.whole_screen()
-            if other_pixels(after) == 0 and changed_pixels(after, reference) == 0 or \
-                    time.time() >= deadline:
-                break
+        last = [None]
+
+        def back():
+            last[0] = session.whole_screen()
+            return other_pixels(last[0]) == 0 and changed_pixels(last[0], reference) == 0
+        within(back, REPAINT_SECONDS, interval=0)
+        after = last[0]
         later = session.whole_screen()
     finally:
         other.close()
