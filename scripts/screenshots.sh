@@ -20,9 +20,10 @@ import subprocess
 import sys
 import time
 
+import navigate
 import player
 import screens
-from zodi_e2e import Session
+from zodi_e2e import Session, poll, within
 
 docs = sys.argv[1]
 
@@ -36,49 +37,43 @@ def save(session, label, name):
 
 
 with Session("readme") as session:
-    session.start()
-    session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10)
-    session.key("space")
+    navigate.to_intro(session)
     session.move(*screens.CAPTION_POINTS[0])
-    session.wait_for_screen(
-        "menu", lambda s: screens.is_menu(s) and screens.highlighted_caption(s) == 0, timeout=10)
+    navigate.leave_for_menu(session)
+    session.move(*screens.CAPTION_POINTS[0])
+    session.wait_for_screen("menu", lambda s: screens.highlighted_caption(s) == 0, timeout=10)
     save(session, "menu", "menu.png")
 
-    session.click(*screens.CAPTION_POINTS[0], hold=0.2)
-    session.wait_for_screen("game", screens.is_game, timeout=10)
+    navigate.choose_game(session)
     gamer = player.Player(session)
-    # A few seconds for the sky to fill, then bursts at the biggest of several UFOs until one
-    # scores: the picture taken while the button was held shows the beam on it.
-    time.sleep(6)
-    deadline = time.time() + 40
-    while True:
-        if time.time() > deadline:
-            sys.exit("no picture of the beam hitting a UFO among several")
+
+    def beam_on_a_ufo():
+        """A burst at the biggest of several UFOs: the picture taken while the button was held,
+        when the burst scored."""
         now = time.time()
         look = session.screenshot()
         blobs = gamer.ufos(look)
-        targets = [b for b in blobs if b[2] >= player.MIN_TARGET_CELLS]
-        if len(blobs) >= 3 and targets:
-            gamer.pointer = gamer.aim(targets, now)
-            session.move(*gamer.pointer)
-            session.press()
-            time.sleep(0.08)
-            shot = session.screenshot("beam")
-            session.release()
-            time.sleep(0.3)
-            after = session.screenshot()
-            if (screens.is_game(after) and
-                    player.score_digits(after) != player.score_digits(look) and
-                    screens.bolt_pixels(shot, gamer.scene, player.EMITTER, gamer.pointer) > 20):
-                save(session, "beam", "game.png")
-                break
-            time.sleep(0.7)  # the energy comes back
         gamer.previous, gamer.previous_time = blobs, now
-        time.sleep(0.1)
+        targets = [b for b in blobs if b[2] >= player.MIN_TARGET_CELLS]
+        if len(blobs) < 3 or not targets:
+            return None
+        navigate.wait_for_full_energy(session, "energy")
+        gamer.pointer = gamer.aim(targets, now)
+        session.move(*gamer.pointer)
+        session.press()
+        # Input pacing: a short burst, a few frames of the beam.
+        time.sleep(0.08)
+        shot = session.screenshot("beam")
+        session.release()
+        if screens.bolt_pixels(shot, gamer.scene, player.EMITTER, gamer.pointer) <= 20:
+            return None
+        scored = within(
+            lambda: player.score_digits(session.screenshot()) != player.score_digits(look), 0.5)
+        return shot if scored else None
+    poll(beam_on_a_ufo, "a picture of the beam hitting a UFO among several", 60)
+    save(session, "beam", "game.png")
 
-    session.key("space")
-    session.move(*screens.OUTSIDE_CAPTIONS)
-    session.wait_for_screen("menu-again", screens.is_menu, timeout=10)
+    navigate.leave_for_menu(session, "menu-again")
     session.key("Escape", hold=0.5)
     if session.wait_exit(timeout=10) != 0:
         sys.exit("the game did not end with status 0")
@@ -99,11 +94,10 @@ from web_page import Page
 
 docs = sys.argv[1]
 with Page("readme", size=(1000, 720)) as page:
-    page.start()
-    page.wait_for(lambda: not screens.is_black(page.picture()), "the intro")
-    page.key("Return")
+    navigate.to_intro(page)
+    navigate.leave_for_menu(page, key="Return")
     page.move(*screens.CAPTION_POINTS[0])
-    page.wait_for(lambda: screens.highlighted_caption(page.picture()) == 0, "the menu")
+    page.wait_for_screen("menu", lambda s: screens.highlighted_caption(s) == 0)
     data = page.call("Page.captureScreenshot", format="png")["data"]
     path = os.path.join(docs, "web.png")
     subprocess.run(["convert", "png:-", "-strip", path], input=base64.b64decode(data), check=True)
@@ -117,11 +111,13 @@ with Page("readme-phone") as page:
     left, top, width, height = page.canvas_box()
     page.touch_page("touchStart", left + width / 2, top + height / 2)
     page.touch_page("touchEnd")
-    page.wait_for(lambda: screens.is_dark_starfield(page.picture()), "the intro")
+    navigate.wait_for_named(page, "intro")
+    since = len(page.screens_named())
     page.finger_tap(320, 240)
-    page.wait_for(lambda: screens.is_menu(page.picture()), "the menu")
+    navigate.wait_for_named(page, "menu", since=since)
+    since = len(page.screens_named())
     page.finger_tap(*screens.CAPTION_POINTS[0])
-    page.wait_for(lambda: screens.is_game(page.picture()), "the game")
+    navigate.wait_for_named(page, "game", since=since)
     navigate.wait_for_countdown(page, 2)
     page.finger("touchStart", 420, 170)
     try:
