@@ -72,7 +72,10 @@ def choose_game(driver, label="game"):
 
 
 def choose_credits(driver, label="credits"):
-    return choose(driver, 2, label)
+    """The credits chosen; returns their first picture with text on it (the text starts below
+    the screen and rolls up into it)."""
+    choose(driver, 2, label)
+    return driver.wait_for_screen(label + "-text", screens.credits_text_rows, timeout=5)
 
 
 def to_game(driver, **start):
