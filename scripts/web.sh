@@ -4,22 +4,23 @@
 # their content, the service worker that keeps them for offline play, the manifest and icons for
 # an install to a home screen, and Brotli and gzip copies of each text and program file, for any
 # static web server.
-# Installs what is missing (through sudo when not root): emscripten, brotli, Chromium, Python's
-# websocket client and ImageMagick (which the tests drive and read it with). The four libraries
-# the game needs are built with emscripten from the upstream tarballs of Debian's own source
-# packages, once: each lies in a cache outside the clone (ZODI_WEB_CACHE, or zodi-web/ under
-# XDG_CACHE_HOME or ~/.cache), in a folder named by its version and a hash of its tarball, build
-# steps and compiler, and a later run reuses it (scripts/cross.sh). The first run takes some 15
-# minutes for them on two cores; later runs build the game alone. emscripten's own "ports" would
-# download their sources at build time: none is used.
+# Installs what is missing (through sudo when not root): emscripten, brotli, Chromium, Firefox,
+# WebKitGTK's WebDriver, Python's websocket client, ImageMagick, Xvfb and PulseAudio (which the
+# tests drive, read and hear it with). The four libraries the game needs are built with
+# emscripten from the upstream tarballs of Debian's own source packages, once: each lies in a
+# cache outside the clone (ZODI_WEB_CACHE, or zodi-web/ under XDG_CACHE_HOME or ~/.cache), in a
+# folder named by its version and a hash of its tarball, build steps and compiler, and a later
+# run reuses it (scripts/cross.sh). The first run takes some 15 minutes for them on two cores;
+# later runs build the game alone. emscripten's own "ports" would download their sources at build
+# time: none is used.
 # The data files come from the Linux build in build/ (brought up to date first).
 # Once built, it prints the path of the page, then that of the same files in a zip for the release.
 #
 # With --serve it then serves the page on http://127.0.0.1:8000/ (ZODI_WEB_PORT) for a player to
 # try, until Ctrl+C. With --test it runs the end-to-end tests of the page in headless Chromium
 # (tests/e2e/test_web.py), which serve it themselves, and Lighthouse's audit of it as an installable
-# web app (fetched from the npm registry into the cache once); the screenshots go to
-# build-web/e2e-shots.
+# web app (fetched from the npm registry into the cache once), then the page's scenarios in Firefox
+# and WebKit (tests/e2e/test_web_engines.py); the screenshots go to build-web/e2e-shots.
 set -euo pipefail
 serve=false
 run_tests=false
@@ -43,6 +44,9 @@ source "$root/scripts/cross.sh"
 packages=(
     emscripten cmake make pkg-config bzip2 brotli strip-nondeterminism chromium python3-websocket
     imagemagick
+    # The other engines the tests play the page in: Firefox, and WebKitGTK's MiniBrowser with its
+    # WebDriver, on Xvfb with Mesa's software OpenGL; each with a sound server of its own.
+    firefox-esr webkit2gtk-driver xvfb libgl1-mesa-dri pulseaudio pulseaudio-utils
 )
 
 # Debian's emscripten on Debian's node: node does not look in Debian's module folder by itself
@@ -142,11 +146,18 @@ if $run_tests; then
         touch "$lighthouse/done"
     fi
     echo "== End-to-end tests in headless Chromium"
-    # Debian's Python, which has the websocket client installed above.
+    # Debian's Python, which has the websocket client installed above. Both runs go on whatever
+    # the other's outcome; the script fails if either did.
+    tests_status=0
     (cd "$root/tests/e2e" &&
         ZODI_WEB_BUILD="$out" ZODI_SHOTS_DIR="$out/e2e-shots" PYTHONDONTWRITEBYTECODE=1 \
             ZODI_LIGHTHOUSE="$lighthouse/node_modules/lighthouse/cli/index.js" \
-            /usr/bin/python3 -m unittest -v test_web)
+            /usr/bin/python3 -m unittest -v test_web) || tests_status=$?
+    echo "== End-to-end tests in Firefox and WebKit"
+    (cd "$root/tests/e2e" &&
+        ZODI_WEB_BUILD="$out" ZODI_SHOTS_DIR="$out/e2e-shots" PYTHONDONTWRITEBYTECODE=1 \
+            /usr/bin/python3 -m unittest -v test_web_engines) || tests_status=$?
+    [ "$tests_status" -eq 0 ] || exit "$tests_status"
 fi
 if $serve; then
     port=${ZODI_WEB_PORT:-8000}

@@ -103,14 +103,11 @@ class Browser(unittest.TestCase):
 
     def test_a_key_skips_the_intro_a_click_starts_a_game_and_a_held_button_drains_the_energy(self):
         with Page("game") as page:
-            # The names the game gives its screens, as the page's scripts hear of them.
-            page.evaluate("window.screensNamed = [];"
-                          "document.addEventListener('zodiscreen',"
-                          " e => screensNamed.push(e.detail.screen)), true")
             to_menu(page)
             navigate.choose_game(page)
+            # The names the game gave its screens, as the page's scripts hear of them.
             self.assertEqual(page.evaluate("document.documentElement.dataset.screen"), "game")
-            self.assertEqual(page.evaluate("screensNamed"), ["intro", "menu", "game"])
+            self.assertEqual(page.screens_named(), ["intro", "menu", "game"])
             navigate.wait_for_full_energy(page)
             page.move(320, 150)
             page.press()
@@ -546,7 +543,7 @@ class Phone(unittest.TestCase):
 
             page.touch_page("touchStart", left + width / 2, top + height / 2)
             page.touch_page("touchEnd")
-            page.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            navigate.wait_for_named(page, "intro", timeout=20)
             page.finger_tap(320, 240)
             page.wait_for_screen("menu", screens.is_menu, timeout=20)
 
@@ -580,7 +577,7 @@ class Phone(unittest.TestCase):
             # hands back to the menu. Then the credits, and a tap back to the menu.
             page.wait_for_screen("menu-after-game", screens.is_menu, timeout=75, interval=0.5)
             page.finger_tap(*screens.CAPTION_POINTS[2])
-            page.wait_for_screen("credits", screens.is_credits, timeout=20)
+            navigate.wait_for_named(page, "credits", timeout=20)
             page.finger_tap(320, 240)
             page.wait_for_screen("menu-after-credits", screens.is_menu, timeout=20)
 
