@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 
+import navigate  # noqa: E402
 import screens  # noqa: E402
 import side_by_side  # noqa: E402
 from zodi_e2e import Session, status_kb  # noqa: E402
@@ -78,7 +79,7 @@ def playing_cpu_share(screen, server="Xvfb", present=None):
                  server=server) as session:
         session.start(extra_env=extra_env)
         pid = session.game.pid
-        session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20, keep=False)
+        navigate.wait_for_named(session, "intro", timeout=20)
         session.key("space")
         session.move(*screens.OUTSIDE_CAPTIONS)
         choose(session, 0)
@@ -99,8 +100,8 @@ def whole_session():
         session.start()
         pid = session.game.pid
         # The intro played through to the menu.
-        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=10, keep=False)
-        session.wait_for_screen("news", screens.is_news, timeout=30, keep=False)
+        navigate.wait_for_named(session, "intro", timeout=10)
+        navigate.wait_for_named(session, "news", timeout=30)
         session.move(*screens.OUTSIDE_CAPTIONS)
         choose(session, 0)
         session.wait_for_screen("game", screens.is_game, timeout=10, keep=False)

@@ -20,6 +20,7 @@ import statistics
 import subprocess
 import time
 
+import navigate
 import screens
 from zodi_e2e import DATA_DIR, GAME, Session, status_kb
 
@@ -157,8 +158,7 @@ class Ours(Game):
         return DATA_DIR
 
     def to_menu(self, session):
-        session.wait_for_screen("intro", lambda s: not screens.is_black(s), timeout=20,
-                                keep=False)
+        navigate.wait_for_named(session, "intro", timeout=20)
         session.key("space")
         session.move(*screens.OUTSIDE_CAPTIONS)
         session.wait_for_screen("menu", screens.is_menu, timeout=30, keep=False)

@@ -268,7 +268,7 @@ def press_to_sound(folder):
         page.open()
         page.evaluate(PUT_NOISE % base64.b64encode(noise).decode())
         page.start_click()
-        page.wait_for_screen("intro", lambda s: not screens.is_black(s))
+        navigate.wait_for_named(page, "intro")
         navigate.leave_for_menu(page)
         navigate.choose_game(page)
         if page.evaluate("FS.readFile('/bzzt.mp2').length") != len(noise):

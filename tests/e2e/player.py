@@ -28,25 +28,13 @@ def bare_scene():
     return datafile_picture(os.path.join(DATA_DIR, "gfx.dat"), "scene.tga")
 
 
-def pale_with_shadow(shot, x0, y0, x1, y1):
-    """Pixels of pale text whose one-pixel black shadow lies below-right: drawn text."""
-    found = 0
-    for y in range(y0, y1):
-        for x in range(x0, x1):
-            p = shot.pixel(x, y)
-            if min(p) > 200 and max(shot.pixel(x + 1, y + 1)) < 16:
-                found += 1
-    return found
-
-
 def combo_notice(shot):
     """The "N hit Combo!" notice, centred on the middle of the screen."""
-    return pale_with_shadow(shot, 200, 236, 440, 262) > 40
+    return screens.pale_with_shadow(shot, 200, 236, 440, 262) > 40
 
 
-def final_score(shot):
-    """The "Final Score" title with its shadow, drawn over the last frame of a game."""
-    return pale_with_shadow(shot, 200, 198, 440, 236) > 100
+# The "Final Score" title over the last frame of a game (which screens.is_game tells apart).
+final_score = screens.has_final_score
 
 
 def score_digits(shot):

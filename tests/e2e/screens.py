@@ -1,6 +1,10 @@
-"""What the player sees, recognised by features of the screen rather than whole images."""
+"""What the player sees, recognised by features of the screen rather than whole images.
 
-from zodi_e2e import brightness
+test_screens.py reads each check over a tour's screenshots, labelled with the screen that the
+game named, and holds it to exactly its claim. The intro, the news and the credits have no check
+here, for no check can read all their frames right: the intro and the news end in the same
+closing effect, and the credits begin on the intro's bare starfield. They are known by the name
+the game gives them (navigate.wait_for_named)."""
 
 CAPTION_ROW_TOP = 153
 CAPTION_ROW_HEIGHT = 38
@@ -42,23 +46,19 @@ def has_console(shot):
 
 def has_menu_title(shot):
     """The menu's green title artwork: on the screen as long as the menu is, and for its last
-    frame while the chosen screen loads."""
-    return shot.count(0, 0, 640, 150, is_green) > 5000
+    frame while the chosen screen loads; not a game's big UFOs' green lights."""
+    return shot.count(0, 0, 640, 150, is_green) > 5000 and not has_console(shot)
 
 
 def highlighted_caption(shot):
-    """The caption drawn in the bright highlight face, or None."""
+    """The menu's caption drawn in the bright highlight face, or None: none lit, or no menu
+    (a game's UFOs' green lights fill the same places)."""
+    if not has_menu_title(shot):
+        return None
     counts = [shot.count(*caption_band(i), is_green) for i in range(4)]
     best = max(range(4), key=lambda i: counts[i])
     others = sorted(counts)[-2]
     return best if counts[best] > 300 and others < counts[best] / 3 else None
-
-
-def is_dark_starfield(shot):
-    """Deep space: dark on the whole, with stars."""
-    mean = brightness(shot.mean(0, 0, 640, 400))
-    stars = shot.count(0, 0, 640, 400, lambda p: min(p) > 180)
-    return mean < 60 and stars > 30 and not is_menu(shot)
 
 
 def credits_text_rows(shot):
@@ -66,23 +66,27 @@ def credits_text_rows(shot):
     return [y for y in range(480) if sum(1 for x in range(40, 400, 2) if is_pale(shot.pixel(x, y))) > 6]
 
 
-def is_credits(shot):
-    """The credits: rows of pale text over the stars, and no menu or game."""
-    return len(credits_text_rows(shot)) > 10 and not is_menu(shot) and not has_console(shot)
+def pale_with_shadow(shot, x0, y0, x1, y1):
+    """Pixels of pale text whose one-pixel black shadow lies below-right: drawn text."""
+    found = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            p = shot.pixel(x, y)
+            if min(p) > 200 and max(shot.pixel(x + 1, y + 1)) < 16:
+                found += 1
+    return found
 
 
-def is_news(shot):
-    """The news phase: the studio picture on every other line over a dark grey."""
-    bright_rows = [brightness(shot.mean(0, y, 640, y + 1)) for y in range(100, 140)]
-    even = sum(bright_rows[0::2]) / 20
-    odd = sum(bright_rows[1::2]) / 20
-    return abs(even - odd) > 8
+def has_final_score(shot):
+    """The "Final Score" title with its shadow, drawn over the last frame of a game."""
+    return pale_with_shadow(shot, 200, 198, 440, 236) > 100
 
 
 def is_game(shot):
-    """A game frame: the status line's pale text at the top, the console at the bottom."""
+    """A game under way: the status line's pale text at the top, the console at the bottom,
+    and no final score over them."""
     status = shot.count(0, 8, 640, 34, lambda p: min(p) > 190)
-    return status > 150 and not is_menu(shot)
+    return status > 150 and has_console(shot) and not has_final_score(shot)
 
 
 # The console's energy bar, full: pale from x 270 to 370 on rows 447 to 455.
@@ -94,10 +98,6 @@ def countdown_digits(shot):
     it changes once a second while a game runs."""
     return bytes(1 if min(shot.pixel(x, y)) > 190 else 0 for y in range(10, 32)
                  for x in range(590, 640))
-
-
-def is_black(shot):
-    return shot.count(0, 0, 640, 480, lambda p: max(p) > 20) < 50
 
 
 SKY_TOP, SKY_BOTTOM = 40, 360  # below the status line, above the console

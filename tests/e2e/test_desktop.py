@@ -135,7 +135,7 @@ class NothingLost(unittest.TestCase):
                                     timeout=5)
             x, y = session.on_screen(*screens.CAPTION_POINTS[2])
             session.xdotool("mousemove", x, y, "click", 1)
-            session.wait_for_screen("credits", screens.is_credits, timeout=10)
+            navigate.wait_for_named(session, "credits", timeout=10)
             self.assertEqual(error_lines(session), [])
 
     def test_after_switching_away_the_first_click_on_the_game_counts(self):

@@ -13,7 +13,7 @@ class FrontEnd(unittest.TestCase):
             session.start()
 
             # The intro's first phase: stars, and the alien sound from 1.4 s on.
-            session.wait_for_screen("intro-stars", screens.is_dark_starfield, timeout=10)
+            navigate.wait_for_named(session, "intro", "intro-stars", timeout=10)
             navigate.wait_for_sound(session, "intro sound", timeout=5)
 
             # A key skips the rest; the closing effect leads to the menu.
@@ -49,7 +49,7 @@ class FrontEnd(unittest.TestCase):
     def test_the_intro_left_alone_reaches_the_news_and_then_the_menu(self):
         with Session("frontend-whole-intro") as session:
             session.start()
-            session.wait_for_screen("news", screens.is_news, timeout=15, interval=0.5)
+            navigate.wait_for_named(session, "news", timeout=15)
             navigate.wait_for_sound(session, "newsreader", seconds=1.5, timeout=5)
             session.move(*screens.OUTSIDE_CAPTIONS)
             session.wait_for_screen("menu", screens.is_menu, timeout=20, interval=0.5)

@@ -155,7 +155,7 @@ class NativeWayland(unittest.TestCase):
         titles = {}
         with Session("wayland-session", screen=screen, server="weston") as session:
             session.start(**QUIET_AUDIO)
-            session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            navigate.wait_for_named(session, "intro", timeout=20)
             navigate.leave_for_menu(session)
             shot = session.whole_screen("menu-whole")
             titles["wayland"] = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
@@ -181,7 +181,7 @@ class NativeWayland(unittest.TestCase):
         screen = (1280, 960)
         with Session("wayland-gpu", screen=screen, server="weston") as session:
             session.start(extra_env={"ZODI_PRESENT": "gpu"}, **QUIET_AUDIO)
-            session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+            navigate.wait_for_named(session, "intro", timeout=20)
             navigate.leave_for_menu(session)
             shot = session.whole_screen("menu-whole")
             title = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
@@ -205,7 +205,7 @@ class ScaledWayland(unittest.TestCase):
                 with Session("wayland-scale-2-" + present, screen=screen, server="weston",
                              output_scale=2) as session:
                     session.start(extra_env={"ZODI_PRESENT": present}, **QUIET_AUDIO)
-                    session.wait_for_screen("intro", screens.is_dark_starfield, timeout=20)
+                    navigate.wait_for_named(session, "intro", timeout=20)
                     navigate.leave_for_menu(session)
                     shot = session.whole_screen("menu-whole")
                     title = list(shot.region(0, 0, screen[0], 2 * TITLE_ROWS))
