@@ -26,7 +26,7 @@ import websocket
 
 from moves import PlayerMoves
 from sound_server import RecordedServer
-from web_page import BUILD, SCREEN_NAMES_KEPT, SHOTS, QuietHandler, QuietServer
+from web_page import BUILD, SCREEN_NAMES_KEPT, SHOTS, CanvasLooks, QuietHandler, QuietServer
 from zodi_e2e import Image, poll
 
 # What the page throws and leaves uncaught: its window's errors and its promises rejected with
@@ -136,7 +136,7 @@ class WatchedPageHandler(QuietHandler):
         self.wfile.write(page)
 
 
-class EnginePage(PlayerMoves):
+class EnginePage(PlayerMoves, CanvasLooks):
     """One browser of an engine with one page on the build folder, served here, and a sound
     server of its own. Each engine's page provides _launch, _navigate, evaluate, _perform
     (input actions), _canvas_picture and _page_png (screenshots) and _quit."""
@@ -201,21 +201,6 @@ class EnginePage(PlayerMoves):
     def picture(self):
         """The game's 640x480 picture, as the browser shows it on the canvas."""
         return self._canvas_picture()
-
-    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
-        """Looks at the canvas until its picture satisfies the predicate; returns that
-        picture."""
-        shot = self.wait_for(lambda: (lambda s: s if predicate(s) else None)(self.picture()),
-                             "screen '%s'" % label, timeout=timeout, interval=interval)
-        self.keep(label)
-        return shot
-
-    def screenshot(self, label=None):
-        """The game's 640x480 picture; the whole page as the player sees it is kept in
-        ZODI_SHOTS_DIR when labelled."""
-        if label is not None:
-            self.keep(label)
-        return self.picture()
 
     def keep(self, label):
         """The whole page as the player sees it, kept in ZODI_SHOTS_DIR when it is set."""

@@ -126,7 +126,25 @@ document.addEventListener('zodiscreen', e => zodiScreensNamed.push(
 """
 
 
-class Page(PlayerMoves):
+class CanvasLooks:
+    """What a page's driver sees, written once on its picture(), keep(label) and wait_for."""
+
+    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
+        """Reads the canvas until its picture satisfies the predicate; returns that picture."""
+        shot = self.wait_for(lambda: (lambda s: s if predicate(s) else None)(self.picture()),
+                             "screen '%s'" % label, timeout=timeout, interval=interval)
+        self.keep(label)
+        return shot
+
+    def screenshot(self, label=None):
+        """The game's 640x480 picture; the whole page as the player sees it is kept in
+        ZODI_SHOTS_DIR when labelled."""
+        if label is not None:
+            self.keep(label)
+        return self.picture()
+
+
+class Page(PlayerMoves, CanvasLooks):
     """One browser with one page on the build folder (or another folder), served here."""
 
     def __init__(self, name, folder=BUILD, size=(800, 640)):
@@ -216,20 +234,6 @@ class Page(PlayerMoves):
     def picture(self):
         width, height, rgb = self.evaluate(READ_CANVAS)
         return Image(width, height, base64.b64decode(rgb))
-
-    def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
-        """Reads the canvas until its picture satisfies the predicate; returns that picture."""
-        shot = self.wait_for(lambda: (lambda s: s if predicate(s) else None)(self.picture()),
-                             "screen '%s'" % label, timeout=timeout, interval=interval)
-        self.keep(label)
-        return shot
-
-    def screenshot(self, label=None):
-        """The game's 640x480 picture; the whole page as the player sees it is kept in
-        ZODI_SHOTS_DIR when labelled."""
-        if label is not None:
-            self.keep(label)
-        return self.picture()
 
     def keep(self, label):
         """The whole page as the player sees it, kept in ZODI_SHOTS_DIR when it is set."""
