@@ -9,7 +9,7 @@ import math
 import subprocess
 
 import screens
-from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, Image, picture_box, poll, within
+from zodi_e2e import AUDIO_FRAME_BYTES, AUDIO_RATE, decoded_picture, picture_box, poll, within
 
 AUDIBLE = 300  # RMS of 16-bit samples: clearly more than silence
 
@@ -123,6 +123,17 @@ def energy(shot):
 
 def wait_for_full_energy(driver, label="energy-full", timeout=10):
     return driver.wait_for_screen(label, lambda s: energy(s) > 800, timeout=timeout)
+
+
+def drain_energy(driver, button=1, label="firing", timeout=5):
+    """From a full bar, the button held where the pointer is until firing has drained the bar
+    well below full, then let go."""
+    wait_for_full_energy(driver, label + "-full")
+    driver.press(button)
+    try:
+        return driver.wait_for_screen(label, lambda s: energy(s) < 300, timeout=timeout)
+    finally:
+        driver.release(button)
 
 
 # -- the desktop around the game (Session only)
@@ -266,12 +277,7 @@ def datafile_object(path, name):
 
 def datafile_picture(path, name):
     """A picture of a datafile, decoded to RGB."""
-    tga = datafile_object(path, name)
-    size = subprocess.run(["identify", "-format", "%w %h", "tga:-"], input=tga, check=True,
-                          stdout=subprocess.PIPE).stdout.split()
-    rgb = subprocess.run(["convert", "tga:-", "-depth", "8", "rgb:-"], input=tga, check=True,
-                         stdout=subprocess.PIPE).stdout
-    return Image(int(size[0]), int(size[1]), rgb)
+    return decoded_picture(datafile_object(path, name), "tga")
 
 
 # -- the whole screen (Session only)

@@ -109,6 +109,6 @@ class Player:
                     self.session.hold(BURST_SECONDS)
                 self.bursts += 1
             self.previous, self.previous_time = blobs, now
-            # The player's rhythm: a gap between two bursts, for the energy to come back.
+            # Input pacing: the gap between two bursts, for the energy to come back.
             time.sleep(RECHARGE_SECONDS)
         return shot

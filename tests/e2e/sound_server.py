@@ -5,7 +5,7 @@ import os
 import signal
 import subprocess
 
-from zodi_e2e import AUDIO_RATE, poll
+from zodi_e2e import AUDIO_RATE, poll, stop
 
 SINK = "zodi"
 
@@ -67,14 +67,8 @@ class SoundServer:
         if self.server and self.server.poll() is None:
             # A hung server takes its SIGTERM only once it runs again.
             os.kill(self.server.pid, signal.SIGCONT)
-        for process in (self.recorder, self.server):
-            if process and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+        stop(self.recorder)
+        stop(self.server)
         self.recorder = self.server = None
 
 

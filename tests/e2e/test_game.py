@@ -60,13 +60,7 @@ class Game(unittest.TestCase):
             # which the console shows over anything that flies.
             for button in (8, 9):
                 with self.subTest(button=button):
-                    navigate.wait_for_full_energy(session, "energy-%d" % button)
-                    session.press(button)
-                    try:
-                        session.wait_for_screen("firing-%d" % button,
-                                                lambda s: navigate.energy(s) < 400, timeout=3)
-                    finally:
-                        session.release(button)
+                    navigate.drain_energy(session, button, "firing-%d" % button)
 
 
 if __name__ == "__main__":

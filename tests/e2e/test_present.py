@@ -164,7 +164,7 @@ class NativeWayland(unittest.TestCase):
             session.move(320, 150)
             for _ in range(3):
                 session.hold(0.1)
-                # A player's gap between two bursts.
+                # Input pacing: the gap between two bursts.
                 time.sleep(0.3)
             session.key("space")
             session.wait_for_screen("menu-after-game", screens.is_menu, timeout=20)

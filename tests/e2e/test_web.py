@@ -58,6 +58,22 @@ WATCH_WAKE_LOCKS = """(() => {
 })()"""
 
 
+def start_the_intro_with_sound(test, page):
+    """The start click on a page that waits for it: the button goes, the canvas takes the game's
+    640x480 picture, the audio context runs at the game's rate and the game gives it the intro's
+    music."""
+    to_intro(page)
+    test.assertFalse(page.evaluate("!!document.getElementById('start')"))
+    test.assertEqual(page.evaluate("[canvas.width, canvas.height]"), [640, 480])
+    page.wait_for(lambda: page.evaluate(
+        "Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state") == "running",
+        "the audio context running")
+    test.assertEqual(page.evaluate("Module.SDL2.audioContext.sampleRate"), 44100)
+    page.evaluate(WATCH_AUDIO)
+    page.wait_for(lambda: page.evaluate("zodiAudio.peak") > AUDIBLE, "the intro's music",
+                  timeout=10)
+
+
 class Browser(unittest.TestCase):
     def test_the_game_waits_for_a_click_then_plays_the_intro_with_sound(self):
         with Page("intro") as page:
@@ -69,16 +85,7 @@ class Browser(unittest.TestCase):
             self.assertIsNone(within(lambda: page.evaluate("typeof Module.SDL2") != "undefined",
                                      timeout=1))
 
-            to_intro(page)
-            self.assertFalse(page.evaluate("!!document.getElementById('start')"))
-            self.assertEqual(page.evaluate("[canvas.width, canvas.height]"), [640, 480])
-            page.wait_for(lambda: page.evaluate(
-                "Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state") == "running",
-                "the audio context running")
-            self.assertEqual(page.evaluate("Module.SDL2.audioContext.sampleRate"), 44100)
-            page.evaluate(WATCH_AUDIO)
-            page.wait_for(lambda: page.evaluate("zodiAudio.peak") > AUDIBLE, "the intro's music",
-                          timeout=10)
+            start_the_intro_with_sound(self, page)
 
     def test_the_canvas_is_scaled_4_to_3_to_the_browser_window(self):
         for size in ((800, 640), (1280, 700), (1600, 900)):
@@ -108,13 +115,8 @@ class Browser(unittest.TestCase):
             # The names the game gave its screens, as the page's scripts hear of them.
             self.assertEqual(page.evaluate("document.documentElement.dataset.screen"), "game")
             self.assertEqual(page.screens_named(), ["intro", "menu", "game"])
-            navigate.wait_for_full_energy(page)
             page.move(320, 150)
-            page.press()
-            try:
-                page.wait_for_screen("firing", lambda s: energy(s) < 300, timeout=5)
-            finally:
-                page.release()
+            navigate.drain_energy(page)
             # Let go, it fills again.
             navigate.wait_for_full_energy(page, "energy-back")
 

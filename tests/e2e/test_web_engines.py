@@ -12,8 +12,8 @@ import unittest
 
 import navigate
 import screens
-from navigate import energy, to_intro, to_menu
-from test_web import AUDIBLE, WATCH_AUDIO
+from navigate import to_menu
+from test_web import start_the_intro_with_sound
 from web_engines import FirefoxPage, WebKitPage
 from zodi_e2e import within
 
@@ -45,17 +45,8 @@ class Scenarios:
                 navigate.recording_rms(page.heard, 1)), "a second recorded", timeout=5)[0]
             self.assertLess(level, navigate.AUDIBLE / 10, "sound before the click")
 
-            to_intro(page)
-            self.assertFalse(page.evaluate("!!document.getElementById('start')"))
-            self.assertEqual(page.evaluate("[canvas.width, canvas.height]"), [640, 480])
-            page.wait_for(lambda: page.evaluate(
-                "Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state") == "running",
-                "the audio context running")
-            self.assertEqual(page.evaluate("Module.SDL2.audioContext.sampleRate"), 44100)
             # What the game gives the browser, and what the browser plays.
-            page.evaluate(WATCH_AUDIO)
-            page.wait_for(lambda: page.evaluate("zodiAudio.peak") > AUDIBLE, "the intro's music",
-                          timeout=10)
+            start_the_intro_with_sound(self, page)
             navigate.wait_for_recorded_sound(page.heard, "the intro's music from the speakers")
 
     def test_a_game_by_the_mouse_ended_by_a_key_and_the_program_by_esc(self):
@@ -64,13 +55,8 @@ class Scenarios:
             to_menu(page)
             navigate.choose_game(page)
             self.assertEqual(page.evaluate("document.documentElement.dataset.screen"), "game")
-            navigate.wait_for_full_energy(page)
             page.move(320, 150)
-            page.press()
-            try:
-                page.wait_for_screen("firing", lambda s: energy(s) < 300, timeout=5)
-            finally:
-                page.release()
+            navigate.drain_energy(page)
             # Let go, it fills again.
             navigate.wait_for_full_energy(page, "energy-back")
 

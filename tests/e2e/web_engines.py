@@ -26,8 +26,9 @@ import websocket
 
 from moves import PlayerMoves
 from sound_server import RecordedServer
-from web_page import BUILD, SCREEN_NAMES_KEPT, SHOTS, CanvasLooks, QuietHandler, QuietServer
-from zodi_e2e import Image, poll
+from web_page import (BUILD, CANVAS_BOX, SCREEN_NAMES_KEPT, SHOTS, PageVisit, QuietHandler,
+                      QuietServer)
+from zodi_e2e import decoded_picture, poll, start_x_server, stop
 
 # What the page throws and leaves uncaught: its window's errors and its promises rejected with
 # no handler, noted in order.
@@ -49,8 +50,6 @@ KEY_VALUES = {"space": " ", "Return": "\ue006", "Escape": "\ue00c", "a": "a"}
 # The X buttons, as WebDriver numbers them.
 BUTTON_NUMBERS = {1: 0, 2: 1, 3: 2}
 
-CANVAS_BOX = ("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-              " return [r.x, r.y, r.width, r.height]; })()")
 
 MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.*/MiniBrowser"
 
@@ -71,13 +70,7 @@ def game_picture(png, crop=None):
     edit = []
     if crop is not None:
         edit = ["-crop", "%dx%d+%d+%d" % tuple(round(n) for n in crop[2:] + crop[:2]), "+repage"]
-    ppm = subprocess.run(["convert", "png:-"] + edit + ["-sample", "640x480!", "-depth", "8",
-                                                        "ppm:-"],
-                         input=png, check=True, stdout=subprocess.PIPE).stdout
-    # P6, width, height, 255, each after white space, then the rows.
-    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
-    width, height = int(fields.group(1)), int(fields.group(2))
-    return Image(width, height, ppm[fields.end():fields.end() + width * height * 3])
+    return decoded_picture(png, "png", edit + ["-sample", "640x480!"])
 
 
 def free_port():
@@ -89,33 +82,7 @@ def free_port():
 
 def start_xvfb(size=(1280, 1024)):
     """A private X server (Xvfb); returns the process and its display's name."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(
-        ["Xvfb", "-screen", "0", "%dx%dx24" % size, "-displayfd", str(write_end),
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            os.close(read_end)
-            raise RuntimeError("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
-
-
-def stop(process):
-    """Ends a process that this module started, by its own handle."""
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
-    try:
-        process.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
+    return start_x_server(["Xvfb", "-screen", "0", "%dx%dx24" % size])
 
 
 class WatchedPageHandler(QuietHandler):
@@ -136,9 +103,9 @@ class WatchedPageHandler(QuietHandler):
         self.wfile.write(page)
 
 
-class EnginePage(PlayerMoves, CanvasLooks):
+class EnginePage(PlayerMoves, PageVisit):
     """One browser of an engine with one page on the build folder, served here, and a sound
-    server of its own. Each engine's page provides _launch, _navigate, evaluate, _perform
+    server of its own. Each engine's page provides _launch, navigate, evaluate, _perform
     (input actions), _canvas_picture and _page_png (screenshots) and _quit."""
 
     engine = None  # its name, in the kept screenshots' names and the tests'
@@ -168,31 +135,6 @@ class EnginePage(PlayerMoves, CanvasLooks):
         except BaseException:
             self.close()
             raise
-
-    def open(self, path="index.html"):
-        self._navigate(self.url + path)
-        self.wait_for(lambda: self.evaluate("document.readyState") == "complete", "the page")
-
-    def wait_for(self, predicate, what, timeout=20, interval=0.1):
-        return poll(predicate, what, timeout, interval)
-
-    def start(self, path="index.html"):
-        """Opens the page and clicks its "Click to start"."""
-        self.open(path)
-        self.start_click()
-
-    def start_click(self):
-        """A click on the page's "Click to start", which lies over the canvas."""
-        left, top, width, height = self.canvas_box()
-        self.click_page(left + width / 2, top + height / 2)
-
-    def canvas_box(self):
-        """The canvas on the page: x, y, width, height in CSS pixels."""
-        return self.evaluate(CANVAS_BOX)
-
-    def screens_named(self):
-        """The screens the game has named on this document so far, in order."""
-        return self.evaluate("window.zodiScreensNamed || []")
 
     def errors(self):
         """What this document threw and left uncaught so far, in order."""
@@ -263,12 +205,6 @@ class EnginePage(PlayerMoves, CanvasLooks):
             self.sound.stop()
             shutil.rmtree(self.work, ignore_errors=True)
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
 
 def from_remote(value):
     """A value of WebDriver BiDi's serialization (a RemoteValue) as Python's."""
@@ -335,7 +271,7 @@ class FirefoxPage(EnginePage):
                                                        message.get("message")))
                 return message["result"]
 
-    def _navigate(self, url):
+    def navigate(self, url):
         self.call("browsingContext.navigate", context=self.context, url=url, wait="complete")
 
     def evaluate(self, expression):
@@ -430,7 +366,7 @@ class WebKitPage(EnginePage):
     def _session(self, method, path, body=None):
         return self._http(method, "/session/%s%s" % (self.session, path), body)
 
-    def _navigate(self, url):
+    def navigate(self, url):
         self._session("POST", "/url", {"url": url})
 
     def evaluate(self, expression):

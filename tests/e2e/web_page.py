@@ -17,7 +17,7 @@ import urllib.request
 import websocket
 
 from moves import PlayerMoves
-from zodi_e2e import Image, poll
+from zodi_e2e import Image, decoded_picture, poll
 
 BUILD = os.environ.get("ZODI_WEB_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
                                                        "build-web"))
@@ -126,8 +126,38 @@ document.addEventListener('zodiscreen', e => zodiScreensNamed.push(
 """
 
 
-class CanvasLooks:
-    """What a page's driver sees, written once on its picture(), keep(label) and wait_for."""
+CANVAS_BOX = ("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+              " return [r.x, r.y, r.width, r.height]; })()")
+
+
+class PageVisit:
+    """A visit to the game's page, written once for every engine's driver on its navigate(url),
+    evaluate(expression), picture(), keep(label) and click_page(x, y)."""
+
+    def open(self, path="index.html"):
+        self.navigate(self.url + path)
+        self.wait_for(lambda: self.evaluate("document.readyState") == "complete", "the page")
+
+    def wait_for(self, predicate, what, timeout=20, interval=0.1):
+        return poll(predicate, what, timeout, interval)
+
+    def start(self, path="index.html"):
+        """Opens the page and clicks its "Click to start"."""
+        self.open(path)
+        self.start_click()
+
+    def start_click(self):
+        """A click on the page's "Click to start", which lies over the canvas."""
+        left, top, width, height = self.canvas_box()
+        self.click_page(left + width / 2, top + height / 2)
+
+    def canvas_box(self):
+        """The canvas on the page: x, y, width, height in CSS pixels."""
+        return self.evaluate(CANVAS_BOX)
+
+    def screens_named(self):
+        """The screens the game has named on this document so far, in order."""
+        return self.evaluate("window.zodiScreensNamed || []")
 
     def wait_for_screen(self, label, predicate, timeout=20, interval=0.2):
         """Reads the canvas until its picture satisfies the predicate; returns that picture."""
@@ -143,8 +173,14 @@ class CanvasLooks:
             self.keep(label)
         return self.picture()
 
+    def __enter__(self):
+        return self
 
-class Page(PlayerMoves, CanvasLooks):
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Page(PlayerMoves, PageVisit):
     """One browser with one page on the build folder (or another folder), served here."""
 
     def __init__(self, name, folder=BUILD, size=(800, 640)):
@@ -205,31 +241,8 @@ class Page(PlayerMoves, CanvasLooks):
             raise RuntimeError(result["exceptionDetails"])
         return result["result"].get("value")
 
-    def open(self, path="index.html"):
-        self.call("Page.navigate", url=self.url + path)
-        self.wait_for(lambda: self.evaluate("document.readyState") == "complete", "the page")
-
-    def wait_for(self, predicate, what, timeout=20, interval=0.1):
-        return poll(predicate, what, timeout, interval)
-
-    def start(self, path="index.html"):
-        """Opens the page and clicks its "Click to start"."""
-        self.open(path)
-        self.start_click()
-
-    def start_click(self):
-        """A click on the page's "Click to start", which lies over the canvas."""
-        left, top, width, height = self.canvas_box()
-        self.click_page(left + width / 2, top + height / 2)
-
-    def canvas_box(self):
-        """The canvas on the page: x, y, width, height in CSS pixels."""
-        return self.evaluate("(() => { const r = document.getElementById('canvas')"
-                             ".getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; })()")
-
-    def screens_named(self):
-        """The screens the game has named on this document so far, in order."""
-        return self.evaluate("window.zodiScreensNamed || []")
+    def navigate(self, url):
+        self.call("Page.navigate", url=url)
 
     def picture(self):
         width, height, rgb = self.evaluate(READ_CANVAS)
@@ -323,11 +336,7 @@ class Page(PlayerMoves, CanvasLooks):
     def device_screenshot(self):
         """The page as the screen shows it, in the screen's own pixels."""
         png = base64.b64decode(self.call("Page.captureScreenshot", format="png")["data"])
-        size = subprocess.run(["identify", "-format", "%w %h", "png:-"], input=png, check=True,
-                              stdout=subprocess.PIPE).stdout.split()
-        rgb = subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, check=True,
-                             stdout=subprocess.PIPE).stdout
-        return Image(int(size[0]), int(size[1]), rgb)
+        return decoded_picture(png, "png")
 
     def click_page(self, x, y):
         """A click at (x, y) of the page itself, in CSS pixels."""
@@ -360,9 +369,3 @@ class Page(PlayerMoves, CanvasLooks):
             self.server.shutdown()
             self.server.server_close()
             shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()

@@ -173,6 +173,51 @@ def brightness(p):
     return (p[0] + p[1] + p[2]) / 3
 
 
+
+def decoded_picture(data, kind, edit=()):
+    """A picture file's bytes (kind: ImageMagick's name of its format, "png" or "tga") as an
+    Image of 8-bit RGB, after ImageMagick's options `edit` (a crop, a scale)."""
+    ppm = subprocess.run(["convert", kind + ":-"] + list(edit) + ["-depth", "8", "ppm:-"],
+                         input=data, check=True, stdout=subprocess.PIPE).stdout
+    # P6, width, height, 255, each after white space, then the rows.
+    fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", ppm)
+    width, height = int(fields.group(1)), int(fields.group(2))
+    return Image(width, height, ppm[fields.end():fields.end() + width * height * 3])
+
+def start_x_server(command):
+    """A private X server started by command (Xvfb or Xorg with its screen's options); returns
+    the process and its display's name."""
+    # -noreset: by default the server resets whenever its last client leaves, and drops whoever
+    # connects meanwhile. A screenshot taken while the game starts would then leave the game
+    # without a display.
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        command + ["-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    try:
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise RuntimeError("%s did not start" % command[0])
+            number += chunk
+    finally:
+        os.close(read_end)
+    return server, ":" + number.decode().strip()
+
+
+def stop(process):
+    """Ends a process that a test started, by its own handle: politely, then for sure."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
 class Session(PlayerMoves):
     """One X server and, once started, one game process in a data folder."""
 
@@ -213,10 +258,6 @@ class Session(PlayerMoves):
     # -- set-up and tear-down
 
     def _start_xvfb(self, server):
-        # -noreset: by default the server resets whenever its last client leaves, and drops
-        # whoever connects meanwhile. A screenshot taken while the game starts would then
-        # leave the game without a display.
-        read_end, write_end = os.pipe()
         if server == "Xorg":
             # Xorg with the dummy video driver: a server with real screen modes to switch.
             config = os.path.join(self.work, "xorg.conf")
@@ -226,18 +267,7 @@ class Session(PlayerMoves):
                        "-novtswitch", "-sharevts"]
         else:
             command = ["Xvfb", "-screen", "0", "%dx%dx%d" % (self.screen_size + (self.depth,))]
-        self.xvfb = subprocess.Popen(
-            command + ["-displayfd", str(write_end), "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.xvfb, self.env["DISPLAY"] = start_x_server(command)
 
     def _start_compositor(self, output_scale):
         """Weston, nested in the X server as one window over the whole screen: the game is a
