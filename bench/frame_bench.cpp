@@ -3,7 +3,9 @@
 // e.g. under Xvfb) the game's own start-up runs first and the present to the X server is
 // measured too; without one the frames are drawn into memory bitmaps at 16 bits.
 
-#include "frontend/frames.h"
+#include "frontend/credits.h"
+#include "frontend/intro.h"
+#include "frontend/menu.h"
 #include "game/effects.h"
 #include "game/game.h"
 #include "shell/data/loaders.h"
@@ -87,7 +89,7 @@ void run_game_frames(benchmark::State &state, int ufo_count, bool worst, bool pr
     load_game_pictures(assets);
     // No sounds: the loops are the mixer's work, measured on their own.
     {
-        GameFrame game(assets);
+        Game game(assets);
         game.fleet = fleet_over_sky(assets.ufo_picture.get(), ufo_count);
         game.score = 123400;
         mouse_x = 320;

@@ -1,4 +1,4 @@
-#include "frontend/frames.h"
+#include "frontend/credits.h"
 #include "frontend/frontend.h"
 
 #include "frontend/credits_rules.h"
@@ -26,7 +26,7 @@ constexpr int grey_range = 20;
 constexpr int heading_grey_start = 180;
 constexpr int name_grey_start = 220;
 
-void draw_credits(const CreditsFrame &frame, FONT *font_main, FONT *font_alt) {
+void draw_credits(const CreditsLayout &frame, FONT *font_main, FONT *font_alt) {
     for (int i = 0; i < frame.count; ++i) {
         const PlacedCredit &line = frame.lines[i];
         const bool heading = line.kind == CreditKind::heading;
@@ -38,11 +38,11 @@ void draw_credits(const CreditsFrame &frame, FONT *font_main, FONT *font_alt) {
 }
 } // namespace
 
-CreditsFrame draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt,
-                                int scroll_top) {
+CreditsLayout draw_credits_frame(BITMAP *starfield, FONT *font_main, FONT *font_alt,
+                                 int scroll_top) {
     // The starfield covers the whole previous frame.
     blit(starfield, backbuffer, 0, 0, 0, 0, screen_width, screen_height);
-    const CreditsFrame frame =
+    const CreditsLayout frame =
         lay_out_credits(scroll_top, text_height(font_alt), text_height(font_main));
     draw_credits(frame, font_main, font_alt);
     return frame;
@@ -62,7 +62,7 @@ void run_credits() {
     bool rolling = true;
     while (rolling) {
         // The lines from the current top down to the bottom row.
-        const CreditsFrame frame =
+        const CreditsLayout frame =
             draw_credits_frame(starfield.get(), font_main, font_alt, scroll_top);
         --scroll_top;
         present_frame();

@@ -6,8 +6,8 @@ constexpr int heading_x = 40;
 constexpr int name_x = 80;
 } // namespace
 
-CreditsFrame lay_out_credits(int scroll_top, int heading_height, int name_height) {
-    CreditsFrame frame{};
+CreditsLayout lay_out_credits(int scroll_top, int heading_height, int name_height) {
+    CreditsLayout frame{};
     int line_y = scroll_top;
     for (const char *text : credit_lines) {
         if (line_y > credits_last_row)

@@ -50,8 +50,8 @@ struct PlacedCredit {
     int y; // top of the line
 };
 
-// The lines of one frame, from the first, and where the drawing position ended.
-struct CreditsFrame {
+// The lines laid out in one frame, from the first, and where the drawing position ended.
+struct CreditsLayout {
     std::array<PlacedCredit, credit_line_count> lines; // the first `count` are drawn
     int count;
     int end_y; // line_y after the last line laid out
@@ -59,7 +59,7 @@ struct CreditsFrame {
 
 // Lays out the frame whose first line's top is `scroll_top`, with the heights of the
 // heading font and the name font.
-CreditsFrame lay_out_credits(int scroll_top, int heading_height, int name_height);
+CreditsLayout lay_out_credits(int scroll_top, int heading_height, int name_height);
 
 // Whether the roll goes on after a frame that ended at `end_y`.
 bool credits_roll_goes_on(bool key_waiting, int end_y);

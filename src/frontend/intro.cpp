@@ -1,4 +1,4 @@
-#include "frontend/frames.h"
+#include "frontend/intro.h"
 #include "frontend/frontend.h"
 #include "frontend/intro_rules.h"
 #include "shell/data/loaders.h"

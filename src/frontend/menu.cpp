@@ -1,4 +1,4 @@
-#include "frontend/frames.h"
+#include "frontend/menu.h"
 #include "frontend/frontend.h"
 #include "frontend/menu_rules.h"
 #include "shell/data/loaders.h"

@@ -13,14 +13,14 @@ constexpr int light_grey_level = 222;
 constexpr int dark_grey_level = 64;
 } // namespace
 
-GameFrame::GameFrame(GameAssets &game_assets)
+Game::Game(GameAssets &game_assets)
     : assets(game_assets),
       light_grey(makecol(light_grey_level, light_grey_level, light_grey_level)),
       dark_grey(makecol(dark_grey_level, dark_grey_level, dark_grey_level)),
       firing_sounds{assets.beam_loop.get(), assets.empty_loop.get()},
       status_line(assets.font_hud, light_grey), scene(assets.scene.get()) {}
 
-void draw_game_frame(GameFrame &game) {
+void draw_game_frame(Game &game) {
     // Background.
     draw_background(game.scene, game.assets.pointer.get());
     // A new UFO when one is due.
@@ -52,7 +52,7 @@ void run_game() {
     FMUSIC_PlaySong(assets.song.get());
     FSOUND_PlaySound(FSOUND_FREE, assets.start_sound.get());
     // The game state at its start.
-    GameFrame game(assets);
+    Game game(assets);
     // The clock starts after the loads.
     ticks = 0;
     name_next_screen("game");

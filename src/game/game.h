@@ -15,8 +15,8 @@ void run_game();
 
 // A game in play: what its frames read and change, from the end of its loads to its end. Made
 // by run_game; tests and benchmarks make one over pictures of their own.
-struct GameFrame {
-    explicit GameFrame(GameAssets &game_assets);
+struct Game {
+    explicit Game(GameAssets &game_assets);
 
     GameAssets &assets;
     Fleet fleet;
@@ -34,4 +34,4 @@ struct GameFrame {
 // One frame of the game, drawn into backbuffer with its sounds, up to its present: the scene,
 // a new UFO when due, the fleet, hits and combos, the notice, the beam and energy, the status
 // line, the warning, the console and pointer.
-void draw_game_frame(GameFrame &game);
+void draw_game_frame(Game &game);

@@ -11,11 +11,11 @@ constexpr int heading_h = 7;
 constexpr int name_h = 11;
 
 TEST(CreditsLayout, FirstFrameDrawsNothingAndSecondTheFirstHeadingAtTheBottomRow) {
-    const CreditsFrame first = lay_out_credits(credits_start_top, heading_h, name_h);
+    const CreditsLayout first = lay_out_credits(credits_start_top, heading_h, name_h);
     EXPECT_EQ(first.count, 0);
     EXPECT_EQ(first.end_y, 480);
 
-    const CreditsFrame second = lay_out_credits(credits_start_top - 1, heading_h, name_h);
+    const CreditsLayout second = lay_out_credits(credits_start_top - 1, heading_h, name_h);
     ASSERT_EQ(second.count, 1);
     EXPECT_EQ(std::string(second.lines[0].text), "Coding & Graphics");
     EXPECT_EQ(second.lines[0].kind, CreditKind::heading);
@@ -26,14 +26,14 @@ TEST(CreditsLayout, FirstFrameDrawsNothingAndSecondTheFirstHeadingAtTheBottomRow
 
 TEST(CreditsLayout, LinesBelowTheBottomRowAreLeftOut) {
     // Heading at 460, name at 467, empty line at 478; the next would start at 489.
-    const CreditsFrame frame = lay_out_credits(460, heading_h, name_h);
+    const CreditsLayout frame = lay_out_credits(460, heading_h, name_h);
     ASSERT_EQ(frame.count, 3);
     EXPECT_EQ(frame.lines[2].y, 478);
     EXPECT_EQ(frame.end_y, 489);
 }
 
 TEST(CreditsLayout, WholeBlock) {
-    const CreditsFrame frame = lay_out_credits(0, heading_h, name_h);
+    const CreditsLayout frame = lay_out_credits(0, heading_h, name_h);
     ASSERT_EQ(frame.count, credit_line_count);
     EXPECT_EQ(frame.end_y, 5 * heading_h + 18 * name_h);
 
@@ -70,7 +70,7 @@ TEST(CreditsLayout, WholeBlock) {
 int frames_until_roll_ends(int heading_height, int name_height) {
     int scroll_top = credits_start_top;
     for (int frame = 1; frame < 100000; ++frame) {
-        const CreditsFrame laid_out = lay_out_credits(scroll_top, heading_height, name_height);
+        const CreditsLayout laid_out = lay_out_credits(scroll_top, heading_height, name_height);
         --scroll_top;
         if (!credits_roll_goes_on(false, laid_out.end_y))
             return frame;

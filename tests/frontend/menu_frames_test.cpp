@@ -1,6 +1,6 @@
 // The menu's frames are drawn over its base only where they change; they must come out exactly
 // as frames drawn whole, and the window must show each of them exactly.
-#include "frontend/frames.h"
+#include "frontend/menu.h"
 #include "frontend/menu_rules.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"

@@ -91,7 +91,7 @@ std::vector<std::string> draw_game(Pictures &pictures, bool whole, const ShownWi
     std::vector<std::string> frames_drawn;
     combo_notices = 0;
     {
-        GameFrame game(assets);
+        Game game(assets);
         for (int frame = 0; frame < frames; ++frame) {
             ticks = frame * 4; // sooner crowded, and steps in most frames
             move_player(frame, game.fleet);

@@ -3,8 +3,10 @@
 // noted, a stale tile left by the restore, a kept picture or pointer not sent again, a picture
 // shared with the X server that holds an older frame: each leaves the window unlike the frame.
 
-#include "frontend/frames.h"
+#include "frontend/credits.h"
 #include "frontend/frontend.h"
+#include "frontend/intro.h"
+#include "frontend/menu.h"
 #include "game/game.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"
