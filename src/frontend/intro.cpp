@@ -4,7 +4,7 @@
 #include "shell/data/loaders.h"
 #include "shell/draw/present.h"
 #include "shell/globals.h"
-#include "shell/platform/clock.h"
+#include "shell/clock.h"
 #include "shell/platform/taps.h"
 #include "shell/screen_log.h"
 #include "shell/sound/sound.h"

@@ -2,7 +2,7 @@
 
 #include "game/game_display.h"
 #include "shell/draw/present.h"
-#include "shell/platform/clock.h"
+#include "shell/clock.h"
 #include "shell/screen_log.h"
 #include "shell/sound/music.h"
 

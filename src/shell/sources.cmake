@@ -60,7 +60,8 @@ set(zodi_shell_sources
     ${zodi_shell_platform_sources}
     ${CMAKE_CURRENT_LIST_DIR}/data/loaders.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draw/frame.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/draw/layers.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/frame_record.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/draw/pacing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draw/present.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draw/tiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errors.cpp
@@ -69,14 +70,14 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_gpu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/canvas_surface.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/clock.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/close_requests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/gpu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/input.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/pages.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/picture_fit.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/picture_scale.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/platform/quit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picture/fit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picture/scale.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/quit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform/window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/music.cpp
     ${CMAKE_CURRENT_LIST_DIR}/startup.cpp

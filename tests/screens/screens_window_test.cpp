@@ -11,7 +11,7 @@
 #include "shell/draw/present.h"
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
-#include "shell/platform/clock.h"
+#include "shell/clock.h"
 #include "shell/platform/input.h"
 #include "shell/platform/window.h"
 

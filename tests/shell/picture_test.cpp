@@ -1,5 +1,5 @@
-#include "shell/platform/picture_fit.h"
-#include "shell/platform/picture_scale.h"
+#include "shell/picture/fit.h"
+#include "shell/picture/scale.h"
 
 #include <gtest/gtest.h>
 

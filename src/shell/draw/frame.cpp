@@ -1,6 +1,6 @@
 #include "shell/draw/frame.h"
 
-#include "shell/draw/layers.h"
+#include "shell/draw/frame_record.h"
 #include "shell/globals.h"
 
 #include <algorithm>

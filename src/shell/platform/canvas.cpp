@@ -1,9 +1,8 @@
 #include "shell/platform/canvas.h"
 
 #include "shell/globals.h"
+#include "shell/picture/scale.h"
 #include "shell/platform/canvas_backend.h"
-#include "shell/platform/pages.h"
-#include "shell/platform/picture_scale.h"
 
 #include <cstring>
 #include <vector>
@@ -14,15 +13,13 @@ constexpr size_t max_update_rects = 512;
 
 SDL_Window *window = nullptr;
 const CanvasBackend *backend = nullptr; // the way the window's picture is made
-// A copy of the last frame presented: only what differs from it is scaled and sent again.
-BITMAP *shown_frame = nullptr;
 // The picture for the window's present size; the picture's own size until there is a window.
 CanvasPlan plan = {
     nullptr, {0, 0, screen_width, screen_height}, {0, 0, screen_width, screen_height}};
 SDL_Surface *target = nullptr; // what this frame's picture is drawn into
 bool redraw_all = true;        // after a new window, a resize or an exposure
-// The window and shown_frame show the last frame presented: false until a present has been
-// made, or after one that could not be. The next frame is then sent whole.
+// The window shows the last frame presented: false until a present has been made, or after one
+// that could not be. The next frame is then sent whole.
 bool window_current = false;
 AxisPlan column_plan;
 AxisPlan row_plan;
@@ -103,22 +100,9 @@ bool plan_picture() {
     return true;
 }
 
-// The copy of what the window shows, row by row: the rectangles are mostly a tile or two wide,
-// where a blit's own work for each row costs more than the copy.
-void copy_to_shown_frame(BITMAP *frame, int x, int y, int width, int height) {
-    if (frame == shown_frame)
-        return;
-    const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
-    for (int row = y; row < y + height; ++row)
-        std::memcpy(reinterpret_cast<uint16_t *>(shown_frame->line[row]) + x,
-                    reinterpret_cast<const uint16_t *>(frame->line[row]) + x, row_bytes);
-}
-
-// Scales source rectangle [x, x + width) x [y, y + height) of `frame` onto the target and notes
-// the target's rectangle to send; a frame other than shown_frame is copied into it there.
-void draw_source_rect(BITMAP *frame, int x, int y, int width, int height) {
-    const SourcePixels source = {reinterpret_cast<const uint16_t *const *>(frame->line),
-                                 screen_width, screen_height};
+// Scales source rectangle [x, x + width) x [y, y + height) onto the target and notes the
+// target's rectangle to send.
+void draw_source_rect(const SourcePixels &source, int x, int y, int width, int height) {
     const PictureArea &area = plan.drawn;
     int x0 = x;
     int x1 = x + width;
@@ -136,12 +120,11 @@ void draw_source_rect(BITMAP *frame, int x, int y, int width, int height) {
                    area.x;
     scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
                row_cache);
-    copy_to_shown_frame(frame, x, y, width, height);
     update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
-// The whole target: `frame`, and black around it.
-void draw_everything(BITMAP *frame) {
+// The whole target: the source, and black around it.
+void draw_everything(const SourcePixels &source) {
     const PictureArea &area = plan.drawn;
     // Black only around the picture: the picture covers the rest. Black as the picture's own
     // black pixels are, with no bits beyond the target's fields.
@@ -156,9 +139,17 @@ void draw_everything(BITMAP *frame) {
         if (bar.w > 0 && bar.h > 0)
             SDL_FillRect(target, &bar, black);
     }
-    draw_source_rect(frame, 0, 0, screen_width, screen_height);
+    draw_source_rect(source, 0, 0, screen_width, screen_height);
     update_rects.clear();
     update_rects.push_back({0, 0, target->w, target->h});
+}
+
+// Sends the rectangles drawn to the window.
+void send_rects() {
+    if (!update_rects.empty()) {
+        backend->send(update_rects.data(), static_cast<int>(update_rects.size()));
+        update_rects.clear();
+    }
 }
 
 // The picture planned afresh where the window changed, and the target to draw into; false when
@@ -187,14 +178,6 @@ void close_canvas() {
     update_rects.clear();
 }
 
-BITMAP *presented_frame() {
-    if (!shown_frame) {
-        shown_frame = create_bitmap(screen_width, screen_height);
-        populate_pages(shown_frame);
-    }
-    return shown_frame;
-}
-
 PictureArea picture_area() {
     return plan.shown;
 }
@@ -213,38 +196,33 @@ void renderer_reset(bool textures_lost) {
     redraw_all = true;
 }
 
-void prepare_picture(BITMAP *frame, const SDL_Rect *rects, int count) {
+void send_picture(const SourcePixels &source, const std::vector<PixelRect> &rects, void (*wait)()) {
     update_rects.clear();
-    presented_frame();
-    if (!backend)
-        return;
     const bool whole = redraw_all || !window_current;
-    if (!take_target()) {
+    if (!backend || !take_target()) {
         window_current = false;
+        if (wait)
+            wait();
         return;
     }
     if (whole) {
-        draw_everything(frame);
+        draw_everything(source);
         redraw_all = false;
     } else {
-        for (int i = 0; i < count; ++i)
-            draw_source_rect(frame, rects[i].x, rects[i].y, rects[i].w, rects[i].h);
+        for (const PixelRect &rect : rects)
+            draw_source_rect(source, rect.x, rect.y, rect.width, rect.height);
         // Too many to send one by one: the whole picture, drawn afresh, for a shared picture
         // may hold an older frame wherever this one was not drawn into it.
         if (update_rects.size() > max_update_rects)
-            draw_everything(frame);
+            draw_everything(source);
     }
     window_current = true;
+    if (wait)
+        wait();
+    send_rects();
 }
 
-void send_picture() {
-    if (backend && !update_rects.empty()) {
-        backend->send(update_rects.data(), static_cast<int>(update_rects.size()));
-        update_rects.clear();
-    }
-}
-
-void repaint_changed_window() {
+void repaint_changed_window(const SourcePixels &shown) {
     if (!backend || !redraw_all || !window_current)
         return;
     update_rects.clear();
@@ -252,7 +230,7 @@ void repaint_changed_window() {
         window_current = false;
         return;
     }
-    draw_everything(shown_frame);
+    draw_everything(shown);
     redraw_all = false;
-    send_picture();
+    send_rects();
 }

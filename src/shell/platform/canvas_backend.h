@@ -7,7 +7,7 @@
 // to send; it never asks which backend it has. A new way is a file that fills in this table,
 // and a place in its platform's list (canvas_backends_*.cpp). Within the canvas.
 
-#include "shell/platform/picture_fit.h"
+#include "shell/picture/fit.h"
 
 #include <SDL.h>
 

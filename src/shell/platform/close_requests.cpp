@@ -1,6 +1,6 @@
 #include "shell/platform/close_requests.h"
 
-#include "shell/platform/quit.h"
+#include "shell/quit.h"
 #include "shell/platform/window.h"
 
 #include <SDL.h>

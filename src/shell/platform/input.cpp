@@ -2,9 +2,9 @@
 
 #include "shell/platform/canvas.h"
 #include "shell/platform/held_input.h"
-#include "shell/platform/quit.h"
 #include "shell/platform/taps.h"
 #include "shell/platform/window.h"
+#include "shell/quit.h"
 
 #include <allegro.h>
 
@@ -382,6 +382,7 @@ bool pump_events() {
     return went_down;
 }
 
+namespace {
 void take_events_until(std::chrono::steady_clock::time_point moment) {
     using Clock = std::chrono::steady_clock;
     // A key or button pressed ends the wait, so a press and its release never fall in two of
@@ -397,4 +398,21 @@ void take_events_until(std::chrono::steady_clock::time_point moment) {
             return;
         SDL_WaitEventTimeout(nullptr, static_cast<int>(left.count()));
     }
+}
+
+} // namespace
+
+void take_frame_events(std::optional<std::chrono::steady_clock::time_point> moment) {
+    let_go_of_short_presses();
+    if (moment)
+        take_events_until(*moment);
+    else
+        pump_events();
+}
+
+void wait_for_input(std::chrono::milliseconds longest) {
+    // A press released within its pump has its release already: the next frame sees it at once,
+    // as it sees a slower one's.
+    if (game_window() && longest.count() > 0 && !short_presses_held())
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(longest.count()));
 }

@@ -6,8 +6,8 @@
 #include "shell/platform/fullscreen.h"
 #include "shell/platform/gpu.h"
 #include "shell/platform/message_box.h"
-#include "shell/platform/picture_fit.h"
-#include "shell/platform/quit.h"
+#include "shell/picture/fit.h"
+#include "shell/quit.h"
 #include "shell/platform/window_system.h"
 #include "shell/screen_log.h"
 

@@ -1,6 +1,6 @@
 #include "shell/sound/music.h"
 
-#include "shell/platform/clock.h"
+#include "shell/clock.h"
 
 #include <allegro.h>
 

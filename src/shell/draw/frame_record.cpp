@@ -1,9 +1,11 @@
-#include "shell/draw/layers.h"
+#include "shell/draw/frame_record.h"
 
 #include "shell/globals.h"
+#include "shell/platform/pages.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 // Kept pictures: where one was drawn (its size kept, for the picture may be gone since).
@@ -48,6 +50,9 @@ TileMask damage{};
 // over since: they still hold the last frame's pixels.
 TileMask kept_pending{};
 std::array<bool, kept_slots> slot_taken{};
+// What the window shows: the frames' pixels where they differed from it.
+BITMAP *window_frame = nullptr;
+TileMask changed{}; // by the last compare
 
 // Where two bases differ, worked out once for each pair: the menu flickers between two.
 struct BaseDifference {
@@ -99,6 +104,15 @@ void restore_kept_not_drawn() {
         if (last_frame.kept[slot].drawn && !frame.kept[slot].drawn)
             restore_pending(tiles_of(last_frame.kept[slot]));
     }
+}
+
+// The record of the window's frame, black until a frame is presented, made at its first use.
+void make_window_frame() {
+    if (window_frame)
+        return;
+    window_frame = create_bitmap(screen_width, screen_height);
+    populate_pages(window_frame);
+    clear_bitmap(window_frame);
 }
 
 // Masked, whole, and noted as changed.
@@ -228,15 +242,35 @@ void draw_kept(int slot, BITMAP *picture, int x, int y, bool changed) {
     frame.kept[slot] = place;
 }
 
-const TileMask *close_frame() {
-    if (!frame.base)
-        return nullptr;
-    restore_kept_not_drawn();
-    return &damage;
-}
-
-void frame_presented() {
+void pass_over_frame() {
+    if (frame.base)
+        restore_kept_not_drawn();
     // A frame drawn whole leaves no base for the next to restore from.
     last_frame = frame;
     frame = FrameRecord{};
+}
+
+const TileMask &compare_with_window(BITMAP *drawn) {
+    make_window_frame();
+    const TileMask *candidates = frame.base ? &damage : nullptr;
+    if (candidates)
+        restore_kept_not_drawn();
+    changed = changed_tiles(drawn, window_frame, candidates ? *candidates : all_tiles());
+    // Row by row: the runs are mostly a tile or two wide, where a blit's own work for each row
+    // costs more than the copy.
+    for_each_tile_run(changed, [drawn](int x, int y, int width, int height) {
+        const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
+        for (int row = y; row < y + height; ++row)
+            std::memcpy(reinterpret_cast<uint16_t *>(window_frame->line[row]) + x,
+                        reinterpret_cast<const uint16_t *>(drawn->line[row]) + x, row_bytes);
+    });
+    last_frame = frame;
+    frame = FrameRecord{};
+    return changed;
+}
+
+SourcePixels shown_frame_pixels() {
+    make_window_frame();
+    return {reinterpret_cast<const uint16_t *const *>(window_frame->line), screen_width,
+            screen_height};
 }

@@ -51,6 +51,14 @@ struct PixelColours {
 // Sets colours.layout from what the tables hold, and colours.byte_fields from its fields.
 void note_layout(PixelColours &colours);
 
+// A rectangle of the 640x480 picture's pixels.
+struct PixelRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
 // A 16-bit source picture and a 32-bit target.
 struct SourcePixels {
     const uint16_t *const *rows; // row pointers, as a memory bitmap holds them

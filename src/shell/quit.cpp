@@ -1,4 +1,4 @@
-#include "shell/platform/quit.h"
+#include "shell/quit.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "shell/platform/picture_scale.h"
+#include "shell/picture/scale.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,10 +1,11 @@
-#include "shell/platform/clock.h"
+#include "shell/clock.h"
 
+#include "shell/draw/frame_record.h"
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
-#include "shell/platform/quit.h"
 #include "shell/platform/sleep.h"
+#include "shell/quit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,7 +44,7 @@ void wait_ms(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         pump_events();
-        repaint_changed_window();
+        repaint_changed_window(shown_frame_pixels());
         const auto now = Clock::now();
         if (quit_requested() || now >= end)
             return;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "shell/draw/tiles.h"
+#include "shell/picture/scale.h"
 
 #include <allegro.h>
 
 #include <cstdint>
 
-// The record of the frame being drawn over a base and of the frame presented last: what the
-// new frame restores from its base, what it has drawn over it, where its pointer and kept
-// pictures are, and so which tiles the present must compare. Within draw/.
+// The record of the frame being drawn over a base, of the frame presented last, and of what the
+// window shows: what the new frame restores from its base, what it has drawn over it, where its
+// pointer and kept pictures are, and so which tiles the present must compare. Within draw/.
 
 // A pointer picture at a place; a null picture for none.
 struct PointerPlace {
@@ -46,9 +47,14 @@ int take_kept_slot();
 void give_back_kept_slot(int slot);
 void draw_kept(int slot, BITMAP *picture, int x, int y, bool changed);
 
-// Completes the frame for the present (what a kept picture left undrawn is restored), and
-// gives the tiles of backbuffer that may differ from the last frame presented, or null when any
-// may (a frame drawn whole).
-const TileMask *close_frame();
-// The frame has gone out: it becomes the last frame.
-void frame_presented();
+// Completes the frame for the present (what a kept picture left undrawn is restored), finds the
+// tiles of `frame` that differ from what the window shows, among those the frame may have changed
+// (any, for a frame drawn whole), and takes them into the record of the window's frame. The
+// frame becomes the last one presented. Every frame, by the present.
+const TileMask &compare_with_window(BITMAP *frame);
+// The same for a frame that will not be shown (the player has asked to close): it becomes the
+// last frame, and the record of the window's frame stays as it is.
+void pass_over_frame();
+// What the window shows: the last frame presented, 640x480 at 16 bits. By the present, for the
+// window's repaints, and by tests.
+SourcePixels shown_frame_pixels();

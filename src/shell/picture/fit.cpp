@@ -1,4 +1,4 @@
-#include "shell/platform/picture_fit.h"
+#include "shell/picture/fit.h"
 
 #include "shell/globals.h"
 
