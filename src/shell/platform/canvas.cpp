@@ -11,21 +11,26 @@ namespace {
 // More rectangles than this in one frame go out as one: the window's whole picture.
 constexpr size_t max_update_rects = 512;
 
-SDL_Window *window = nullptr;
-const CanvasBackend *backend = nullptr; // the way the window's picture is made
-// The picture for the window's present size; the picture's own size until there is a window.
-CanvasPlan plan = {
-    nullptr, {0, 0, screen_width, screen_height}, {0, 0, screen_width, screen_height}};
-SDL_Surface *target = nullptr; // what this frame's picture is drawn into
-bool redraw_all = true;        // after a new window, a resize or an exposure
-// The window shows the last frame presented: false until a present has been made, or after one
-// that could not be. The next frame is then sent whole.
-bool window_current = false;
-AxisPlan column_plan;
-AxisPlan row_plan;
-PixelColours colours;            // 16-bit pixel to the target's 32-bit pixel
-std::vector<uint32_t> row_cache; // by scale_area
-std::vector<SDL_Rect> update_rects;
+// What the canvas keeps from one frame to the next, for the game's one window.
+struct Canvas {
+    SDL_Window *window = nullptr;
+    const CanvasBackend *backend = nullptr; // the way the window's picture is made
+    // The picture for the window's present size; the picture's own size until there is a
+    // window.
+    CanvasPlan plan = {
+        nullptr, {0, 0, screen_width, screen_height}, {0, 0, screen_width, screen_height}};
+    SDL_Surface *target = nullptr; // what this frame's picture is drawn into
+    bool redraw_all = true;        // after a new window, a resize or an exposure
+    // The window shows the last frame presented: false until a present has been made, or after
+    // one that could not be. The next frame is then sent whole.
+    bool window_current = false;
+    AxisPlan column_plan;
+    AxisPlan row_plan;
+    PixelColours colours;            // 16-bit pixel to the target's 32-bit pixel
+    std::vector<uint32_t> row_cache; // by scale_area
+    std::vector<SDL_Rect> update_rects;
+};
+Canvas canvas;
 
 // A 5- or 6-bit level in the target's `field`, as wide as the field is: its bits repeated from
 // the top, so that the top 8 bits of a 10-bit field hold what an 8-bit one does.
@@ -54,14 +59,14 @@ uint32_t target_pixel(const uint32_t fields[3], int pixel) {
 }
 
 void make_colour_tables(const SDL_PixelFormat *format) {
-    colours.fields[0] = format->Rmask;
-    colours.fields[1] = format->Gmask;
-    colours.fields[2] = format->Bmask;
+    canvas.colours.fields[0] = format->Rmask;
+    canvas.colours.fields[1] = format->Gmask;
+    canvas.colours.fields[2] = format->Bmask;
     for (int byte = 0; byte < 256; ++byte) {
-        colours.low[byte] = target_pixel(colours.fields, byte);
-        colours.high[byte] = target_pixel(colours.fields, byte << 8);
+        canvas.colours.low[byte] = target_pixel(canvas.colours.fields, byte);
+        canvas.colours.high[byte] = target_pixel(canvas.colours.fields, byte << 8);
     }
-    note_layout(colours);
+    note_layout(canvas.colours);
 }
 
 // Opens the first backend from `first` on in the platform's list that the window can have.
@@ -69,168 +74,170 @@ bool open_backend_from(const CanvasBackend *const *first, bool gpu_allowed) {
     for (const CanvasBackend *const *candidate = first; *candidate; ++candidate) {
         if ((*candidate)->needs_gpu_window && !gpu_allowed)
             continue;
-        if ((*candidate)->open(window)) {
-            backend = *candidate;
+        if ((*candidate)->open(canvas.window)) {
+            canvas.backend = *candidate;
             return true;
         }
     }
-    backend = nullptr;
+    canvas.backend = nullptr;
     return false;
 }
 
 // Plans the picture for the window's present size. A backend that cannot make it at this size
 // hands over to the next one in the list; the last one stays, to try again at the next frame.
 bool plan_picture() {
-    while (!backend->plan(window, &plan)) {
+    while (!canvas.backend->plan(canvas.window, &canvas.plan)) {
         const CanvasBackend *const *failed = canvas_backends();
-        while (*failed != backend)
+        while (*failed != canvas.backend)
             ++failed;
         if (!failed[1])
             return false;
-        backend->close();
+        canvas.backend->close();
         if (!open_backend_from(failed + 1, false)) {
-            backend = *failed;
-            backend->open(window);
+            canvas.backend = *failed;
+            canvas.backend->open(canvas.window);
             return false;
         }
     }
-    make_colour_tables(plan.format);
-    column_plan = plan_axis(screen_width, plan.drawn.width);
-    row_plan = plan_axis(screen_height, plan.drawn.height);
+    make_colour_tables(canvas.plan.format);
+    canvas.column_plan = plan_axis(screen_width, canvas.plan.drawn.width);
+    canvas.row_plan = plan_axis(screen_height, canvas.plan.drawn.height);
     return true;
 }
 
 // Scales source rectangle [x, x + width) x [y, y + height) onto the target and notes the
 // target's rectangle to send.
 void draw_source_rect(const SourcePixels &source, int x, int y, int width, int height) {
-    const PictureArea &area = plan.drawn;
+    const PictureArea &area = canvas.plan.drawn;
     int x0 = x;
     int x1 = x + width;
     int y0 = y;
     int y1 = y + height;
     // At the picture's own size a source pixel is a target pixel: nothing to look up.
     if (area.width != screen_width || area.height != screen_height) {
-        target_span(column_plan, x, x + width, &x0, &x1);
-        target_span(row_plan, y, y + height, &y0, &y1);
+        target_span(canvas.column_plan, x, x + width, &x0, &x1);
+        target_span(canvas.row_plan, y, y + height, &y0, &y1);
     }
     if (x0 >= x1 || y0 >= y1)
         return;
-    auto *corner = reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(target->pixels) +
-                                                area.y * target->pitch) +
-                   area.x;
-    scale_area(source, {corner, target->pitch}, column_plan, row_plan, colours, x0, y0, x1, y1,
-               row_cache);
-    update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
+    auto *corner =
+        reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(canvas.target->pixels) +
+                                     area.y * canvas.target->pitch) +
+        area.x;
+    scale_area(source, {corner, canvas.target->pitch}, canvas.column_plan, canvas.row_plan,
+               canvas.colours, x0, y0, x1, y1, canvas.row_cache);
+    canvas.update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
 // The whole target: the source, and black around it.
 void draw_everything(const SourcePixels &source) {
-    const PictureArea &area = plan.drawn;
+    const PictureArea &area = canvas.plan.drawn;
     // Black only around the picture: the picture covers the rest. Black as the picture's own
     // black pixels are, with no bits beyond the target's fields.
-    const Uint32 black = colours.of(0);
+    const Uint32 black = canvas.colours.of(0);
     const SDL_Rect bars[] = {
-        {0, 0, target->w, area.y},
-        {0, area.y + area.height, target->w, target->h - area.y - area.height},
+        {0, 0, canvas.target->w, area.y},
+        {0, area.y + area.height, canvas.target->w, canvas.target->h - area.y - area.height},
         {0, area.y, area.x, area.height},
-        {area.x + area.width, area.y, target->w - area.x - area.width, area.height},
+        {area.x + area.width, area.y, canvas.target->w - area.x - area.width, area.height},
     };
     for (const SDL_Rect &bar : bars) {
         if (bar.w > 0 && bar.h > 0)
-            SDL_FillRect(target, &bar, black);
+            SDL_FillRect(canvas.target, &bar, black);
     }
     draw_source_rect(source, 0, 0, screen_width, screen_height);
-    update_rects.clear();
-    update_rects.push_back({0, 0, target->w, target->h});
+    canvas.update_rects.clear();
+    canvas.update_rects.push_back({0, 0, canvas.target->w, canvas.target->h});
 }
 
 // Sends the rectangles drawn to the window.
 void send_rects() {
-    if (!update_rects.empty()) {
-        backend->send(update_rects.data(), static_cast<int>(update_rects.size()));
-        update_rects.clear();
+    if (!canvas.update_rects.empty()) {
+        canvas.backend->send(canvas.update_rects.data(),
+                             static_cast<int>(canvas.update_rects.size()));
+        canvas.update_rects.clear();
     }
 }
 
 // The picture planned afresh where the window changed, and the target to draw into; false when
 // the window gives none.
 bool take_target() {
-    if (redraw_all && !plan_picture())
+    if (canvas.redraw_all && !plan_picture())
         return false;
-    target = backend->take();
-    return target != nullptr;
+    canvas.target = canvas.backend->take();
+    return canvas.target != nullptr;
 }
 } // namespace
 
 bool open_canvas(SDL_Window *game_window, bool gpu_allowed) {
-    window = game_window;
-    redraw_all = true;
+    canvas.window = game_window;
+    canvas.redraw_all = true;
     return open_backend_from(canvas_backends(), gpu_allowed) && plan_picture();
 }
 
 void close_canvas() {
-    if (backend)
-        backend->close();
-    backend = nullptr;
-    target = nullptr;
-    window = nullptr;
-    window_current = false;
-    update_rects.clear();
+    if (canvas.backend)
+        canvas.backend->close();
+    canvas.backend = nullptr;
+    canvas.target = nullptr;
+    canvas.window = nullptr;
+    canvas.window_current = false;
+    canvas.update_rects.clear();
 }
 
 PictureArea picture_area() {
-    return plan.shown;
+    return canvas.plan.shown;
 }
 
 SDL_Surface *window_surface() {
-    return backend ? backend->shown() : nullptr;
+    return canvas.backend ? canvas.backend->shown() : nullptr;
 }
 
 void window_changed() {
-    redraw_all = true;
+    canvas.redraw_all = true;
 }
 
 void renderer_reset(bool textures_lost) {
-    if (backend && textures_lost)
-        backend->forget_textures();
-    redraw_all = true;
+    if (canvas.backend && textures_lost)
+        canvas.backend->forget_textures();
+    canvas.redraw_all = true;
 }
 
 void send_picture(const SourcePixels &source, const std::vector<PixelRect> &rects, void (*wait)()) {
-    update_rects.clear();
-    const bool whole = redraw_all || !window_current;
-    if (!backend || !take_target()) {
-        window_current = false;
+    canvas.update_rects.clear();
+    const bool whole = canvas.redraw_all || !canvas.window_current;
+    if (!canvas.backend || !take_target()) {
+        canvas.window_current = false;
         if (wait)
             wait();
         return;
     }
     if (whole) {
         draw_everything(source);
-        redraw_all = false;
+        canvas.redraw_all = false;
     } else {
         for (const PixelRect &rect : rects)
             draw_source_rect(source, rect.x, rect.y, rect.width, rect.height);
         // Too many to send one by one: the whole picture, drawn afresh, for a shared picture
         // may hold an older frame wherever this one was not drawn into it.
-        if (update_rects.size() > max_update_rects)
+        if (canvas.update_rects.size() > max_update_rects)
             draw_everything(source);
     }
-    window_current = true;
+    canvas.window_current = true;
     if (wait)
         wait();
     send_rects();
 }
 
 void repaint_changed_window(const SourcePixels &shown) {
-    if (!backend || !redraw_all || !window_current)
+    if (!canvas.backend || !canvas.redraw_all || !canvas.window_current)
         return;
-    update_rects.clear();
+    canvas.update_rects.clear();
     if (!take_target()) {
-        window_current = false;
+        canvas.window_current = false;
         return;
     }
     draw_everything(shown);
-    redraw_all = false;
+    canvas.redraw_all = false;
     send_rects();
 }

@@ -14,41 +14,43 @@
 #include <optional>
 
 namespace {
-// Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
-int waiting_keys = 0;
-
 // A key or button released within the same pump as its press stays down until the next frame,
 // so that a press shorter than a frame (a tap on a touchpad, a click whose press and release come
 // together) is still seen in key[] and mouse_b by one frame at least.
 constexpr int library_key_count = KEY_MAX;
-bool released_early[library_key_count] = {};
-int buttons_released_early = 0;
-
 // SDL's own pump runs at least this often (see pump_events).
 constexpr std::chrono::milliseconds full_pump_interval{100};
-std::chrono::steady_clock::time_point last_full_pump;
 
-// A press away from where the last frame saw the pointer (a finger landing, or a click that came
-// with its move, as from a pen, a remote desktop or a touch screen's mouse) waits for the frame
-// after, which sees the pointer where it pressed before it sees the press, as a mouse's pointer is
-// on a caption before its click. While it waits nothing else is taken, so that nothing overtakes
-// it.
-std::optional<SDL_MouseButtonEvent> landing_press;
-bool landing_press_due = false; // a frame has seen the pointer where the press landed
-// The pointer as the frame before the events read it, in picture pixels.
-int seen_pointer_x = 0;
-int seen_pointer_y = 0;
-
-// Keys and buttons held back: down when a screen asked for it, they act no more until let go (a
-// key held through the end of the intro must not choose in the menu by its auto-repeat).
-bool keys_down[SDL_NUM_SCANCODES] = {};
-bool keys_held_back[SDL_NUM_SCANCODES] = {};
-int buttons_held_back = 0;
-
-// The last finger lifted from the screen in this frame's events: a tap, which stands for a key
-// where a player has none.
-bool tapped = false;
-int fingers_down = 0;
+// What the input keeps from one pump to the next, beside the game library's key[], mouse_x/y/b.
+struct InputState {
+    // Key presses not yet taken by the game (keypressed and clear_keybuf read this count).
+    int waiting_keys = 0;
+    // Released within the pump of their press, held down for a frame.
+    bool released_early[library_key_count] = {};
+    int buttons_released_early = 0;
+    std::chrono::steady_clock::time_point last_full_pump;
+    // A press away from where the last frame saw the pointer (a finger landing, or a click that
+    // came with its move, as from a pen, a remote desktop or a touch screen's mouse) waits for
+    // the frame after, which sees the pointer where it pressed before it sees the press, as a
+    // mouse's pointer is on a caption before its click. While it waits nothing else is taken, so
+    // that nothing overtakes it.
+    std::optional<SDL_MouseButtonEvent> landing_press;
+    bool landing_press_due = false; // a frame has seen the pointer where the press landed
+    // The pointer as the frame before the events read it, in picture pixels.
+    int seen_pointer_x = 0;
+    int seen_pointer_y = 0;
+    // Keys and buttons held back: down when a screen asked for it, they act no more until let
+    // go (a key held through the end of the intro must not choose in the menu by its
+    // auto-repeat).
+    bool keys_down[SDL_NUM_SCANCODES] = {};
+    bool keys_held_back[SDL_NUM_SCANCODES] = {};
+    int buttons_held_back = 0;
+    // The last finger lifted from the screen in this frame's events: a tap, which stands for a
+    // key where a player has none.
+    bool tapped = false;
+    int fingers_down = 0;
+};
+InputState input;
 
 constexpr int mouse_left_bit = 1;
 constexpr int mouse_right_bit = 2;
@@ -58,19 +60,19 @@ constexpr int mouse_side_back_bit = 8;
 constexpr int mouse_side_forward_bit = 16;
 
 int library_keypressed() {
-    return waiting_keys > 0;
+    return input.waiting_keys > 0;
 }
 
 int library_readkey() {
-    if (waiting_keys > 0)
-        --waiting_keys;
+    if (input.waiting_keys > 0)
+        --input.waiting_keys;
     return 0;
 }
 
 // Once quitting, a key is always waiting again by the next pump: clear_keybuf empties the
 // buffer, as it must, but every screen's next look finds a key.
 void hold_quit_keys() {
-    waiting_keys = waiting_keys > 0 ? waiting_keys : 1;
+    input.waiting_keys = input.waiting_keys > 0 ? input.waiting_keys : 1;
     // Esc held: the menu, the one screen that reads it, then chooses Exit.
     key[KEY_ESC] = 1;
 }
@@ -108,8 +110,8 @@ void press_button(const SDL_MouseButtonEvent &event, int &buttons_pressed_now) {
     const int bit = mouse_button_bit(event.button);
     mouse_b = mouse_b | bit;
     buttons_pressed_now |= bit;
-    buttons_released_early &= ~bit;
-    buttons_held_back &= ~bit;
+    input.buttons_released_early &= ~bit;
+    input.buttons_held_back &= ~bit;
 }
 
 // Whether a press lands where the frame before saw the pointer: else it waits for a frame that
@@ -120,41 +122,41 @@ bool pressed_where_seen(const SDL_MouseButtonEvent &event) {
     int x = 0;
     int y = 0;
     window_to_picture(picture_area(), event.x, event.y, &x, &y);
-    return x == seen_pointer_x && y == seen_pointer_y;
+    return x == input.seen_pointer_x && y == input.seen_pointer_y;
 }
 
 // Whether the pointer has moved since the frame before the events read it.
 bool pointer_moved_unseen() {
-    return mouse_x != seen_pointer_x || mouse_y != seen_pointer_y;
+    return mouse_x != input.seen_pointer_x || mouse_y != input.seen_pointer_y;
 }
 
 void release_button(const SDL_MouseButtonEvent &event, int buttons_pressed_now) {
     const int bit = mouse_button_bit(event.button);
-    if (buttons_held_back & bit)
-        buttons_held_back &= ~bit;
+    if (input.buttons_held_back & bit)
+        input.buttons_held_back &= ~bit;
     else if (buttons_pressed_now & bit)
-        buttons_released_early |= bit;
+        input.buttons_released_early |= bit;
     else
         mouse_b = mouse_b & ~bit;
 }
 
 void take_finger(bool down) {
     if (down) {
-        ++fingers_down;
-    } else if (fingers_down > 0 && --fingers_down == 0) {
-        tapped = true;
+        ++input.fingers_down;
+    } else if (input.fingers_down > 0 && --input.fingers_down == 0) {
+        input.tapped = true;
     }
 }
 
 void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_count]) {
     const SDL_Scancode scancode = event.keysym.scancode;
     const int index = library_key(scancode);
-    keys_down[scancode] = event.type == SDL_KEYDOWN;
-    if (keys_held_back[scancode]) {
+    input.keys_down[scancode] = event.type == SDL_KEYDOWN;
+    if (input.keys_held_back[scancode]) {
         // Its repeats are no presses; a new press (its release lost to another window) is.
         if (event.type == SDL_KEYDOWN && event.repeat)
             return;
-        keys_held_back[scancode] = false;
+        input.keys_held_back[scancode] = false;
         if (event.type == SDL_KEYUP)
             return;
     }
@@ -162,13 +164,13 @@ void take_key(const SDL_KeyboardEvent &event, bool (&pressed_now)[library_key_co
         if (index != 0) {
             key[index] = 1;
             pressed_now[index] = true;
-            released_early[index] = false;
+            input.released_early[index] = false;
         }
         if (is_game_key(event.keysym.scancode))
-            ++waiting_keys;
+            ++input.waiting_keys;
     } else if (index != 0 && !quit_requested()) {
         if (pressed_now[index])
-            released_early[index] = true;
+            input.released_early[index] = true;
         else
             key[index] = 0;
     }
@@ -252,40 +254,40 @@ void hold_back_held_input() {
     if (quit_requested())
         return;
     for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
-        keys_held_back[scancode] = keys_down[scancode];
+        input.keys_held_back[scancode] = input.keys_down[scancode];
         const int index = library_key(static_cast<SDL_Scancode>(scancode));
-        if (keys_down[scancode] && index != 0)
+        if (input.keys_down[scancode] && index != 0)
             key[index] = 0;
     }
     // So are the presses let go already that a frame was still to see.
     for (int index = 0; index < library_key_count; ++index) {
-        if (released_early[index])
+        if (input.released_early[index])
             key[index] = 0;
-        released_early[index] = false;
+        input.released_early[index] = false;
     }
-    buttons_held_back = mouse_b;
+    input.buttons_held_back = mouse_b;
     mouse_b = 0;
-    buttons_released_early = 0;
+    input.buttons_released_early = 0;
 }
 
 void let_go_of_short_presses() {
     for (int index = 0; index < library_key_count; ++index) {
-        if (released_early[index] && !quit_requested())
+        if (input.released_early[index] && !quit_requested())
             key[index] = 0;
-        released_early[index] = false;
+        input.released_early[index] = false;
     }
-    mouse_b = mouse_b & ~buttons_released_early;
-    buttons_released_early = 0;
-    landing_press_due = landing_press.has_value();
-    tapped = false;
-    seen_pointer_x = mouse_x;
-    seen_pointer_y = mouse_y;
+    mouse_b = mouse_b & ~input.buttons_released_early;
+    input.buttons_released_early = 0;
+    input.landing_press_due = input.landing_press.has_value();
+    input.tapped = false;
+    input.seen_pointer_x = mouse_x;
+    input.seen_pointer_y = mouse_y;
 }
 
 bool short_presses_held() {
-    if (buttons_released_early != 0 || landing_press)
+    if (input.buttons_released_early != 0 || input.landing_press)
         return true;
-    for (bool released : released_early) {
+    for (bool released : input.released_early) {
         if (released)
             return true;
     }
@@ -293,18 +295,18 @@ bool short_presses_held() {
 }
 
 bool screen_tapped() {
-    return tapped;
+    return input.tapped;
 }
 
 bool pump_events() {
     bool pressed_now[library_key_count] = {};
     int buttons_pressed_now = 0;
     bool went_down = false;
-    if (landing_press) {
-        if (!landing_press_due)
+    if (input.landing_press) {
+        if (!input.landing_press_due)
             return true;
-        press_button(*landing_press, buttons_pressed_now);
-        landing_press.reset();
+        press_button(*input.landing_press, buttons_pressed_now);
+        input.landing_press.reset();
         went_down = true;
     }
     // SDL's pump reads its connection to the desktop over and over even when nothing came, which
@@ -312,12 +314,12 @@ bool pump_events() {
     // what SDL does on its own time (keeping the screen saver away). Events pushed from other
     // threads (a close signal) are in SDL's queue either way.
     const auto now = std::chrono::steady_clock::now();
-    if (now - last_full_pump >= full_pump_interval || desktop_events_pending()) {
+    if (now - input.last_full_pump >= full_pump_interval || desktop_events_pending()) {
         SDL_PumpEvents();
-        last_full_pump = now;
+        input.last_full_pump = now;
     }
     SDL_Event event;
-    while (!landing_press &&
+    while (!input.landing_press &&
            SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         // A key pressed after a move of the pointer waits in SDL's queue, as such a click
         // waits, for the frame that sees the pointer where it went (the menu's key chooses the
@@ -342,8 +344,8 @@ bool pump_events() {
         case SDL_MOUSEBUTTONDOWN:
             if (!pressed_where_seen(event.button)) {
                 move_pointer(event.button.x, event.button.y);
-                landing_press = event.button;
-                landing_press_due = false;
+                input.landing_press = event.button;
+                input.landing_press_due = false;
             } else {
                 press_button(event.button, buttons_pressed_now);
             }
@@ -356,9 +358,9 @@ bool pump_events() {
             // A button held while the window loses the keyboard is let go.
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 mouse_b = 0;
-                buttons_released_early = 0;
-                buttons_held_back = 0;
-                landing_press.reset();
+                input.buttons_released_early = 0;
+                input.buttons_held_back = 0;
+                input.landing_press.reset();
             }
             take_window_event(event);
             break;
