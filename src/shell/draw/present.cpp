@@ -5,8 +5,8 @@
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
+#include "shell/platform/platform.h"
 #include "shell/platform/quit.h"
-#include "shell/platform/sleep.h"
 #include "shell/platform/window.h"
 #include "shell/screen_log.h"
 

@@ -2,8 +2,8 @@
 
 #include "shell/globals.h"
 #include "shell/platform/canvas_backend.h"
-#include "shell/platform/pages.h"
 #include "shell/platform/picture_scale.h"
+#include "shell/platform/prefault.h"
 
 #include <cstring>
 #include <vector>
@@ -190,7 +190,7 @@ void close_canvas() {
 BITMAP *presented_frame() {
     if (!shown_frame) {
         shown_frame = create_bitmap(screen_width, screen_height);
-        populate_pages(shown_frame);
+        prefault_pages(shown_frame);
     }
     return shown_frame;
 }
