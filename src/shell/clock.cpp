@@ -4,7 +4,7 @@
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
-#include "shell/platform/sleep.h"
+#include "shell/platform/platform.h"
 #include "shell/quit.h"
 
 #include <algorithm>

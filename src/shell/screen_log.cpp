@@ -1,6 +1,6 @@
 #include "shell/screen_log.h"
 
-#include "shell/platform/screen_name.h"
+#include "shell/platform/platform.h"
 
 #include <chrono>
 #include <cstdio>

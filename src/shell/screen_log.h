@@ -4,7 +4,7 @@
 // variable ZODI_SCREEN_LOG names a file ("-" for standard error), one line is appended each time
 // the screen changes, its name and the milliseconds since the program started ("menu 5230"),
 // and "exit STATUS" when the program ends; on the page the name also goes to the page
-// (platform/screen_name.h). Without the variable nothing is written.
+// (show_screen_name, platform/platform.h). Without the variable nothing is written.
 
 // The screen that the next frame presented begins: named once that frame is on the window, so
 // that a reader of the line finds the screen there. intro, news, menu, game, final-score,

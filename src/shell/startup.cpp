@@ -1,17 +1,15 @@
 #include "shell/startup.h"
 
+#include "shell/clock.h"
 #include "shell/data/loaders.h"
 #include "shell/errors.h"
 #include "shell/globals.h"
-#include "shell/clock.h"
-#include "shell/platform/close_requests.h"
 #include "shell/platform/input.h"
-#include "shell/platform/pages.h"
-#include "shell/quit.h"
-#include "shell/platform/sleep.h"
+#include "shell/platform/platform.h"
+#include "shell/platform/prefault.h"
 #include "shell/platform/window.h"
+#include "shell/quit.h"
 #include "shell/screen_log.h"
-#include "shell/sound/output_threads.h"
 #include "shell/sound/sound.h"
 
 #include <allegro.h>
@@ -212,6 +210,6 @@ void startup() {
 
     FSOUND_SetSFXMasterVolume(sfx_volume);
     backbuffer = create_bitmap(screen_width, screen_height);
-    populate_pages(backbuffer);
+    prefault_pages(backbuffer);
     text_mode(no_background);
 }

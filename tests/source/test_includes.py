@@ -47,9 +47,9 @@ class TheCheck(unittest.TestCase):
             "shell/platform/input.h": '#include "shell/platform/quit.h"\n',
             "shell/platform/input.cpp": '#include "shell/platform/input.h"\n'
                                         '#include "shell/platform/quit.h"\n',
-            "shell/platform/sleep.h": "",
-            "shell/platform/sleep_linux.cpp": '#include "shell/platform/sleep.h"\n'
-                                              '#include "shell/platform/quit.h"\n',
+            "shell/platform/platform.h": "",
+            "shell/platform/platform_linux.cpp": '#include "shell/platform/platform.h"\n'
+                                                 '#include "shell/platform/quit.h"\n',
         })
         self.assertEqual(check_includes.problems(folder, BOUNDARIES), [])
 

@@ -2,7 +2,7 @@
 
 #include "shell/errors.h"
 #include "shell/globals.h"
-#include "shell/platform/pages.h"
+#include "shell/platform/prefault.h"
 
 #include <algorithm>
 #include <array>
@@ -325,7 +325,7 @@ BITMAP *picture_of_24_bit_tga(std::FILE *file, const unsigned char *header, int 
     BITMAP *picture = create_bitmap_ex(depth, width, height);
     if (!picture)
         return nullptr;
-    populate_pages(picture);
+    prefault_pages(picture);
     const ColourParts parts = colour_parts(depth);
     const int pixel_bytes = (depth + 7) / 8;
     const bool top_first = header[tga_descriptor_at] & tga_top_first_bit;

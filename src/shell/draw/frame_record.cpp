@@ -1,7 +1,7 @@
 #include "shell/draw/frame_record.h"
 
 #include "shell/globals.h"
-#include "shell/platform/pages.h"
+#include "shell/platform/prefault.h"
 
 #include <algorithm>
 #include <array>
@@ -116,7 +116,7 @@ void make_window_frame() {
     if (records.window_frame)
         return;
     records.window_frame = create_bitmap(screen_width, screen_height);
-    populate_pages(records.window_frame);
+    prefault_pages(records.window_frame);
     clear_bitmap(records.window_frame);
 }
 

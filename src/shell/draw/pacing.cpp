@@ -1,6 +1,6 @@
 #include "shell/draw/pacing.h"
 
-#include "shell/platform/sleep.h"
+#include "shell/platform/platform.h"
 
 #include <algorithm>
 #include <array>

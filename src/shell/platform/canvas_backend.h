@@ -5,9 +5,11 @@
 // Wayland compositor (canvas_wayland.cpp), SDL's window surface (canvas_surface.cpp). The
 // canvas draws the scaled picture into the surface a backend gives and hands it the rectangles
 // to send; it never asks which backend it has. A new way is a file that fills in this table,
-// and a place in its platform's list (canvas_backends_*.cpp). Within the canvas.
+// and a place in its platform's list (canvas_backends() in platform_<platform>.cpp). Within the
+// canvas.
 
 #include "shell/picture/fit.h"
+#include "shell/platform/platform.h"
 
 #include <SDL.h>
 
@@ -38,11 +40,4 @@ struct CanvasBackend {
     void (*close)();
 };
 
-extern const CanvasBackend gpu_canvas;
-extern const CanvasBackend x11_canvas;
-extern const CanvasBackend wayland_canvas;
-extern const CanvasBackend surface_canvas;
-
-// The ways this platform has, in the order they are tried, ending with a null: per platform
-// (canvas_backends_linux.cpp, canvas_backends_sdl.cpp).
-const CanvasBackend *const *canvas_backends();
+// The four ways, and the list of those a platform has (canvas_backends()), are in platform.h.

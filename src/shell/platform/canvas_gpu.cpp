@@ -7,7 +7,7 @@
 #include "shell/platform/canvas_backend.h"
 
 #include "shell/globals.h"
-#include "shell/platform/gpu.h"
+#include "shell/platform/platform.h"
 
 #include <cstring>
 

@@ -7,8 +7,7 @@
 // memory.
 #include "shell/platform/canvas_backend.h"
 
-#include "shell/platform/pages.h"
-#include "shell/platform/x11_display.h"
+#include "shell/platform/platform.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -98,7 +97,7 @@ bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, i
         return false;
     }
     segment.shmaddr = image->data = static_cast<char *>(pixels);
-    populate_pages(pixels, static_cast<size_t>(image->bytes_per_line) * height);
+    prefault_pages(pixels, static_cast<size_t>(image->bytes_per_line) * height);
     segment.readOnly = False;
     attach_refused = false;
     XSync(connection, False);

@@ -1,7 +1,10 @@
-#include "shell/platform/close_requests.h"
-
-#include "shell/quit.h"
+// What a request to close from outside the window does, the same on every platform. Declared in
+// platform.h for the platform's close requests to call, and built with the window's code: it
+// calls up into the window, which the platform's own files must not include.
 #include "shell/platform/window.h"
+
+#include "shell/platform/platform.h"
+#include "shell/quit.h"
 
 #include <SDL.h>
 

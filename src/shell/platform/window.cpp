@@ -1,14 +1,10 @@
 #include "shell/platform/window.h"
 
 #include "shell/globals.h"
-#include "shell/platform/canvas.h"
-#include "shell/platform/desktop_video.h"
-#include "shell/platform/fullscreen.h"
-#include "shell/platform/gpu.h"
-#include "shell/platform/message_box.h"
 #include "shell/picture/fit.h"
+#include "shell/platform/canvas.h"
+#include "shell/platform/platform.h"
 #include "shell/quit.h"
-#include "shell/platform/window_system.h"
 #include "shell/screen_log.h"
 
 #include <allegro.h>

@@ -1,6 +1,5 @@
 #include "shell/sound/sound.h"
-#include "shell/sound/driver_messages.h"
-#include "shell/sound/output_threads.h"
+#include "shell/platform/platform.h"
 #include "shell/sound/sound_internal.h"
 
 #include <SDL.h>

@@ -1,4 +1,5 @@
-#include "shell/sound/driver_messages.h"
+// The sound layer's calls on Linux (platform.h), built into the sound library.
+#include "shell/platform/platform.h"
 
 #include <dlfcn.h>
 
@@ -21,4 +22,8 @@ void quiet_sound_driver_messages() {
         reinterpret_cast<SetAlsaErrorHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set_handler)
         set_handler(ignore_alsa_message);
+}
+
+bool output_threads_available() {
+    return true;
 }

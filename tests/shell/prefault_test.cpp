@@ -1,4 +1,4 @@
-#include "shell/platform/pages.h"
+#include "shell/platform/prefault.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<bool> resident_pages(unsigned char *start, size_t count) {
 
 // In fresh memory, the pages that lie wholly inside the block are mapped, and no other: a page
 // the block shares with its neighbours is theirs as much as its own.
-TEST(Pages, TheWholePagesOfABlockAreMappedAndNoOther) {
+TEST(Prefault, TheWholePagesOfABlockAreMappedAndNoOther) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t half = page / 2;
     constexpr size_t pages = 6;
@@ -45,7 +45,7 @@ TEST(Pages, TheWholePagesOfABlockAreMappedAndNoOther) {
         ASSERT_NE(mapped, MAP_FAILED);
         auto *start = static_cast<unsigned char *>(mapped);
         ASSERT_EQ(resident_pages(start, pages), std::vector<bool>(pages, false));
-        populate_pages(start + c.offset, c.bytes);
+        prefault_pages(start + c.offset, c.bytes);
         EXPECT_EQ(resident_pages(start, pages), c.mapped);
         munmap(mapped, pages * page);
     }
@@ -54,7 +54,7 @@ TEST(Pages, TheWholePagesOfABlockAreMappedAndNoOther) {
 // A bitmap's pixels, from its first row to the end of its last: every page wholly inside is
 // mapped (at least all but one of its length in pages, whatever its place), and what they hold
 // stays as it was.
-TEST(Pages, ABitmapsPixelsAreMappedAndKept) {
+TEST(Prefault, ABitmapsPixelsAreMappedAndKept) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const struct {
         int depth, width, height;
@@ -69,7 +69,7 @@ TEST(Pages, ABitmapsPixelsAreMappedAndKept) {
         putpixel(bitmap, shape.width - 1, shape.height - 1, colour);
         const size_t bytes =
             static_cast<size_t>(shape.width) * shape.height * ((shape.depth + 7) / 8);
-        populate_pages(bitmap);
+        prefault_pages(bitmap);
         // The pages from the one after the first row's to the one before the end's.
         auto *first = reinterpret_cast<unsigned char *>(
             (reinterpret_cast<uintptr_t>(bitmap->line[0]) / page + 1) * page);
@@ -79,5 +79,5 @@ TEST(Pages, ABitmapsPixelsAreMappedAndKept) {
         EXPECT_EQ(getpixel(bitmap, shape.width - 1, shape.height - 1), colour);
         destroy_bitmap(bitmap);
     }
-    populate_pages(static_cast<BITMAP *>(nullptr)); // nothing to do
+    prefault_pages(static_cast<BITMAP *>(nullptr)); // nothing to do
 }

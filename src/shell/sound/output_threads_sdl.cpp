@@ -1,5 +1,0 @@
-#include "shell/sound/output_threads.h"
-
-bool output_threads_available() {
-    return true;
-}
