@@ -10,14 +10,19 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/web-audio.rsp
      "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]\n")
 # The functions that reach a wait through a pointer, which ASYNCIFY then unwinds too: the frame's
-# send through the canvas's backend, and SDL's present through its video driver and its WebGL
-# renderer (the page's SDL has no other), where SDL gives the browser its turn
-# (emscripten_sleep(0)). Names as binaryen sees them after inlining (send_picture lies inside the
-# first two); a name it no longer finds, it warns of. Written only when it changes, and a change
-# links again.
+# send, which waits for its slot through the pointer it is given and sends through the canvas's
+# backend, and SDL's present through its video driver and its WebGL renderer (the page's SDL has
+# no other), where SDL gives the browser its turn (emscripten_sleep(0)). Each function that holds
+# such a call is named, whether or not the optimiser keeps it apart (send_rects, send_picture
+# and the present's take_next_events are inlined into their callers today): a name missing from
+# this list leaves the page hanging at its first wait, one inlined away only draws a warning.
+# Names as binaryen sees them. Written only when it changes, and a change links again.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/web-asyncify-add.txt @ONLY CONTENT [[
 (anonymous namespace)::send_frame(bool)
-repaint_changed_window()
+(anonymous namespace)::take_next_events(bool)
+send_picture(*)
+repaint_changed_window(*)
+(anonymous namespace)::send_rects()
 (anonymous namespace)::send(SDL_Rect const*, int)*
 GLES2_RenderPresent
 ]])
