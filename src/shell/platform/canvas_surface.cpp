@@ -1,10 +1,23 @@
 // The window's picture through SDL's window surface: everywhere, and the way that always serves.
 #include "shell/platform/canvas_backend.h"
 
+#include <optional>
+#include <type_traits>
+
 namespace {
-SDL_Surface *window_pixels = nullptr; // the window's own surface
-SDL_Surface *converted = nullptr;     // a 32-bit picture, for a window surface of another depth
-SDL_Window *target_window = nullptr;
+// Everything this way holds between calls, from its open (or a plan that finds it closed) to its
+// close.
+struct WindowSurface {
+    SDL_Window *target_window = nullptr;
+    SDL_Surface *window_pixels = nullptr; // the window's own surface
+    SDL_Surface *converted = nullptr;     // a 32-bit picture, for a window surface of another depth
+};
+
+// The window and its surfaces; none while this way is closed or could not be had.
+// In place and with nothing to undo at exit: the game may end without closing the canvas, and
+// what the record points to then stays where the leak checker finds it, as it always has.
+static_assert(std::is_trivially_destructible_v<WindowSurface>);
+std::optional<WindowSurface> surfaces;
 
 bool byte_channels(const SDL_PixelFormat *format) {
     auto whole_byte = [](Uint32 mask) {
@@ -14,40 +27,49 @@ bool byte_channels(const SDL_PixelFormat *format) {
            whole_byte(format->Bmask);
 }
 
-SDL_Surface *drawn_into() {
-    return converted ? converted : window_pixels;
+SDL_Surface *drawn_into(const WindowSurface &state) {
+    return state.converted ? state.converted : state.window_pixels;
 }
 
 void close() {
-    if (converted)
-        SDL_FreeSurface(converted);
-    converted = nullptr;
-    window_pixels = nullptr;
-    target_window = nullptr;
+    if (!surfaces)
+        return;
+    if (surfaces->converted)
+        SDL_FreeSurface(surfaces->converted);
+    surfaces.reset();
 }
 
 bool open(SDL_Window *window) {
     close();
-    target_window = window;
-    window_pixels = SDL_GetWindowSurface(window);
-    return window_pixels != nullptr;
-}
-
-// The surface is SDL's anew after every change of size.
-bool plan(SDL_Window *window, CanvasPlan *planned) {
-    target_window = window;
-    window_pixels = SDL_GetWindowSurface(window);
+    SDL_Surface *window_pixels = SDL_GetWindowSurface(window);
     if (!window_pixels)
         return false;
-    if (converted && (byte_channels(window_pixels->format) || converted->w != window_pixels->w ||
-                      converted->h != window_pixels->h)) {
-        SDL_FreeSurface(converted);
-        converted = nullptr;
+    WindowSurface &state = surfaces.emplace();
+    state.target_window = window;
+    state.window_pixels = window_pixels;
+    return true;
+}
+
+// The surface is SDL's anew after every change of size. A plan after an open that failed (the
+// canvas keeps this way, the last, to try again) makes the record itself.
+bool plan(SDL_Window *window, CanvasPlan *planned) {
+    if (!surfaces)
+        surfaces.emplace();
+    WindowSurface &state = *surfaces;
+    state.target_window = window;
+    state.window_pixels = SDL_GetWindowSurface(window);
+    if (!state.window_pixels)
+        return false;
+    if (state.converted && (byte_channels(state.window_pixels->format) ||
+                            state.converted->w != state.window_pixels->w ||
+                            state.converted->h != state.window_pixels->h)) {
+        SDL_FreeSurface(state.converted);
+        state.converted = nullptr;
     }
-    if (!byte_channels(window_pixels->format) && !converted)
-        converted = SDL_CreateRGBSurfaceWithFormat(0, window_pixels->w, window_pixels->h, 32,
-                                                   SDL_PIXELFORMAT_XRGB8888);
-    SDL_Surface *target = drawn_into();
+    if (!byte_channels(state.window_pixels->format) && !state.converted)
+        state.converted = SDL_CreateRGBSurfaceWithFormat(
+            0, state.window_pixels->w, state.window_pixels->h, 32, SDL_PIXELFORMAT_XRGB8888);
+    SDL_Surface *target = drawn_into(state);
     if (!target)
         return false;
     planned->format = target->format;
@@ -57,22 +79,25 @@ bool plan(SDL_Window *window, CanvasPlan *planned) {
 }
 
 SDL_Surface *take() {
-    return drawn_into();
+    return surfaces ? drawn_into(*surfaces) : nullptr;
 }
 
 void send(const SDL_Rect *rects, int count) {
+    if (!surfaces)
+        return;
+    WindowSurface &state = *surfaces;
     // What was drawn into the converted picture goes to the window's own first.
-    if (converted) {
+    if (state.converted) {
         for (int i = 0; i < count; ++i) {
             SDL_Rect rect = rects[i];
-            SDL_BlitSurface(converted, &rect, window_pixels, &rect);
+            SDL_BlitSurface(state.converted, &rect, state.window_pixels, &rect);
         }
     }
-    SDL_UpdateWindowSurfaceRects(target_window, rects, count);
+    SDL_UpdateWindowSurfaceRects(state.target_window, rects, count);
 }
 
 SDL_Surface *shown() {
-    return window_pixels;
+    return surfaces ? surfaces->window_pixels : nullptr;
 }
 
 void forget_textures() {}

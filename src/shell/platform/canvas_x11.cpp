@@ -15,6 +15,9 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <optional>
+#include <type_traits>
+
 namespace {
 // One of the two pictures: an image in a segment shared with the server, and the same pixels as
 // an SDL surface.
@@ -25,32 +28,42 @@ struct SharedPicture {
     SDL_Surface *surface = nullptr;
 };
 
-Display *connection = nullptr; // the game's own, to the window's display
-// The second picture is made when the second frame needs it, not before the first frame; if
-// the server will not share it, the first picture serves every frame.
-SharedPicture pictures[2];
-bool second_refused = false;
-XWindowAttributes window_attributes;
-int picture_width = 0;
-int picture_height = 0;
-int drawing = 0;          // the picture that next_shared_canvas gave last, or gives next
-bool drawing_put = false; // and it has been put since
-GC context = nullptr;
-Window target = 0;
-int completion_event = 0;
-// Puts whose completion has not come yet. The server takes puts in order, so all but the last
-// having come means the picture put before last is free again.
-int puts_pending = 0;
+// Everything this way holds between calls, from the connection opened to its close.
+struct SharedPictures {
+    Display *connection = nullptr; // the game's own, to the window's display
+    Window target = 0;
+    XWindowAttributes window_attributes{};
+    int picture_width = 0;
+    int picture_height = 0;
+    // The second picture is made when the second frame needs it, not before the first frame; if
+    // the server will not share it, the first picture serves every frame.
+    SharedPicture pictures[2];
+    bool second_refused = false;
+    int drawing = 0;          // the picture that take gave last, or gives next
+    bool drawing_put = false; // and it has been put since
+    GC context = nullptr;
+    int completion_event = 0;
+    // Puts whose completion has not come yet. The server takes puts in order, so all but the
+    // last having come means the picture put before last is free again.
+    int puts_pending = 0;
+};
+
+// The open connection and its pictures; none while this way is closed or could not be had.
+// In place and with nothing to undo at exit: the game may end without closing the canvas, and
+// what the record points to then stays where the leak checker finds it, as it always has.
+static_assert(std::is_trivially_destructible_v<SharedPictures>);
+std::optional<SharedPictures> shared;
 
 // Set while the server attaches a segment: a server that offers shared memory may still refuse
 // it (a display reached over the network), and Xlib's own handler would end the program for it.
+// Here and not in the record, for the handler is a C function that is given nothing of ours.
 bool attach_refused = false;
 int note_attach_error(Display *, XErrorEvent *) {
     attach_refused = true;
     return 0;
 }
 
-void release_picture(SharedPicture &picture) {
+void release_picture(Display *connection, SharedPicture &picture) {
     if (picture.surface)
         SDL_FreeSurface(picture.surface);
     if (picture.attached)
@@ -79,8 +92,8 @@ Uint32 format_of(const XImage &image) {
 
 // A picture of the window's size and visual in a segment the server has attached; false when
 // the server will not share it.
-bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, int width,
-                  int height) {
+bool make_picture(Display *connection, SharedPicture &picture, const XWindowAttributes &attributes,
+                  int width, int height) {
     XImage *image = XShmCreateImage(connection, attributes.visual, attributes.depth, ZPixmap,
                                     nullptr, &picture.segment, width, height);
     picture.image = image;
@@ -120,27 +133,26 @@ bool make_picture(SharedPicture &picture, const XWindowAttributes &attributes, i
 }
 
 // Reads completions until at most `pending` puts are left without one.
-void wait_for_puts(int pending) {
-    while (puts_pending > pending) {
+void wait_for_puts(SharedPictures &state, int pending) {
+    while (state.puts_pending > pending) {
         XEvent event;
-        XNextEvent(connection, &event);
-        if (event.type == completion_event)
-            --puts_pending;
+        XNextEvent(state.connection, &event);
+        if (event.type == state.completion_event)
+            --state.puts_pending;
     }
 }
 
 void close() {
-    if (!connection)
+    if (!shared)
         return;
-    wait_for_puts(0);
-    for (SharedPicture &picture : pictures)
-        release_picture(picture);
-    if (context)
-        XFreeGC(connection, context);
-    context = nullptr;
-    XCloseDisplay(connection);
-    connection = nullptr;
-    target = 0;
+    SharedPictures &state = *shared;
+    wait_for_puts(state, 0);
+    for (SharedPicture &picture : state.pictures)
+        release_picture(state.connection, picture);
+    if (state.context)
+        XFreeGC(state.connection, state.context);
+    XCloseDisplay(state.connection);
+    shared.reset();
 }
 
 // The first picture is the one to draw into next.
@@ -150,23 +162,22 @@ bool open_pictures(SDL_Window *window, int width, int height) {
     Display *window_display = x_display_of(window, &x_window);
     if (!window_display)
         return false;
-    connection = XOpenDisplay(XDisplayString(window_display));
+    Display *connection = XOpenDisplay(XDisplayString(window_display));
     if (!connection)
         return false;
-    target = x_window;
-    picture_width = width;
-    picture_height = height;
-    second_refused = false;
+    SharedPictures &state = shared.emplace();
+    state.connection = connection;
+    state.target = x_window;
+    state.picture_width = width;
+    state.picture_height = height;
     if (!XShmQueryExtension(connection) ||
-        !XGetWindowAttributes(connection, target, &window_attributes) ||
-        !make_picture(pictures[0], window_attributes, width, height)) {
+        !XGetWindowAttributes(connection, state.target, &state.window_attributes) ||
+        !make_picture(connection, state.pictures[0], state.window_attributes, width, height)) {
         close();
         return false;
     }
-    context = XCreateGC(connection, target, 0, nullptr);
-    completion_event = XShmGetEventBase(connection) + ShmCompletion;
-    drawing = 0;
-    drawing_put = false;
+    state.context = XCreateGC(connection, state.target, 0, nullptr);
+    state.completion_event = XShmGetEventBase(connection) + ShmCompletion;
     return true;
 }
 
@@ -182,10 +193,10 @@ bool plan(SDL_Window *window, CanvasPlan *planned) {
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(window, &width, &height);
-    if (!(connection && width == picture_width && height == picture_height) &&
+    if (!(shared && width == shared->picture_width && height == shared->picture_height) &&
         !open_pictures(window, width, height))
         return false;
-    planned->format = pictures[0].surface->format;
+    planned->format = shared->pictures[0].surface->format;
     planned->drawn = fit_picture(width, height);
     planned->shown = planned->drawn;
     return true;
@@ -194,39 +205,46 @@ bool plan(SDL_Window *window, CanvasPlan *planned) {
 // The one not put last, once the server has taken what was last put from it (almost always long
 // since).
 SDL_Surface *take() {
+    if (!shared)
+        return nullptr;
+    SharedPictures &state = *shared;
     // The last put came from the picture given last; the other one is drawn into next, once
     // the put before last, which came from it, is done.
-    if (drawing_put && !pictures[1].surface && !second_refused) {
-        second_refused =
-            !make_picture(pictures[1], window_attributes, picture_width, picture_height);
-        if (second_refused)
-            release_picture(pictures[1]);
+    if (state.drawing_put && !state.pictures[1].surface && !state.second_refused) {
+        state.second_refused =
+            !make_picture(state.connection, state.pictures[1], state.window_attributes,
+                          state.picture_width, state.picture_height);
+        if (state.second_refused)
+            release_picture(state.connection, state.pictures[1]);
     }
-    if (drawing_put && !second_refused)
-        drawing = 1 - drawing;
-    drawing_put = false;
+    if (state.drawing_put && !state.second_refused)
+        state.drawing = 1 - state.drawing;
+    state.drawing_put = false;
     // With one picture, every put from it must be done before it is drawn into again.
-    wait_for_puts(second_refused ? 0 : 1);
-    return pictures[drawing].surface;
+    wait_for_puts(state, state.second_refused ? 0 : 1);
+    return state.pictures[state.drawing].surface;
 }
 
 void send(const SDL_Rect *rects, int count) {
-    XImage *image = pictures[drawing].image;
+    if (!shared)
+        return;
+    SharedPictures &state = *shared;
+    XImage *image = state.pictures[state.drawing].image;
     for (int i = 0; i < count; ++i) {
         const SDL_Rect &r = rects[i];
         // Only the last put asks for its completion: the server takes them in order.
-        XShmPutImage(connection, target, context, image, r.x, r.y, r.x, r.y, r.w, r.h,
-                     i == count - 1 ? True : False);
+        XShmPutImage(state.connection, state.target, state.context, image, r.x, r.y, r.x, r.y, r.w,
+                     r.h, i == count - 1 ? True : False);
     }
     if (count > 0) {
-        ++puts_pending;
-        drawing_put = true;
+        ++state.puts_pending;
+        state.drawing_put = true;
     }
-    XFlush(connection);
+    XFlush(state.connection);
 }
 
 SDL_Surface *shown() {
-    return pictures[drawing].surface;
+    return shared ? shared->pictures[shared->drawing].surface : nullptr;
 }
 
 void forget_textures() {}
