@@ -4,9 +4,10 @@
 // renderer (canvas_gpu.cpp), a picture shared with the X server (canvas_x11.cpp) or with the
 // Wayland compositor (canvas_wayland.cpp), SDL's window surface (canvas_surface.cpp). The
 // canvas draws the scaled picture into the surface a backend gives and hands it the rectangles
-// to send; it never asks which backend it has. A new way is a file that fills in this table,
-// and a place in its platform's list (canvas_backends() in platform_<platform>.cpp). Within the
-// canvas.
+// to send; it never asks which backend it has. A backend keeps what it holds between calls in
+// one record, made by its open and released by its close. A new way is a file that fills in this
+// table, and a place in its platform's list (canvas_backends() in platform_<platform>.cpp).
+// Within the canvas.
 
 #include "shell/picture/fit.h"
 #include "shell/platform/platform.h"
