@@ -12,6 +12,14 @@
 namespace {
 namespace fs = std::filesystem;
 
+// A word for the shell: the paths hold spaces where the clone's folder does.
+std::string quoted(const std::string &word) {
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::vector<char> read_all(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -25,10 +33,11 @@ TEST(Generator, TwoRunsGiveIdenticalBytes) {
     int status[2] = {-1, -1};
     std::thread runs[2] = {
         std::thread([&] {
-            status[0] = std::system((std::string(ZODI_ASSETGEN) + " " + first.string()).c_str());
+            status[0] = std::system((quoted(ZODI_ASSETGEN) + " " + quoted(first.string())).c_str());
         }),
         std::thread([&] {
-            status[1] = std::system((std::string(ZODI_ASSETGEN) + " " + second.string()).c_str());
+            status[1] =
+                std::system((quoted(ZODI_ASSETGEN) + " " + quoted(second.string())).c_str());
         }),
     };
     for (auto &run : runs)

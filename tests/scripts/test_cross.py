@@ -7,6 +7,7 @@ import hashlib
 import io
 import os
 import selectors
+import shlex
 import subprocess
 import tarfile
 import tempfile
@@ -22,12 +23,12 @@ def script(cache, uri, sha256, build_step):
     """A run of cross.sh that builds the library openmpt from `uri`, with `build_step` as the body
     of its build step (run in the unpacked source, the prefix as $1), then prints its prefix."""
     return f"""
-cache={cache}
+cache={shlex.quote(cache)}
 lib_exports=(marks)
-source {CROSS}
+source {shlex.quote(CROSS)}
 libraries=(openmpt)
-lib_uri[openmpt]={uri}
-lib_sha256[openmpt]={sha256}
+lib_uri[openmpt]={shlex.quote(uri)}
+lib_sha256[openmpt]={shlex.quote(sha256)}
 library_key_extra() {{ :; }}
 build_openmpt() {{
 {build_step}

@@ -1,6 +1,6 @@
-"""The source tree's includes: no cycle between units, and the platform never reaches up into
-the drawing room. The check is tried on small trees first, so that a pass on the real one
-means something."""
+"""The source tree's includes: no cycle between units, the platform never reaches up into the
+drawing room, and the picture's geometry stays free of both (no display, no frame). The check is
+tried on small trees first, so that a pass on the real one means something."""
 
 import os
 import sys
@@ -12,7 +12,8 @@ sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
 import check_includes  # noqa: E402
 
-BOUNDARIES = [("shell/platform", "shell/draw")]
+BOUNDARIES = [("shell/platform", "shell/draw"), ("shell/picture", "shell/platform"),
+              ("shell/picture", "shell/draw")]
 
 
 def tree(files):
@@ -64,7 +65,7 @@ class TheCheck(unittest.TestCase):
 
 
 class TheGame(unittest.TestCase):
-    def test_its_sources_have_no_cycle_and_keep_the_platform_below_the_drawing(self):
+    def test_its_sources_have_no_cycle_and_keep_each_room_to_its_own(self):
         self.assertEqual(check_includes.problems(os.path.join(ROOT, "src"), BOUNDARIES), [])
 
 
