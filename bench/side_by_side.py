@@ -280,9 +280,10 @@ def measure_run(game, probe, run):
     with Session("side-%s-%d" % (game.name, run)) as session:
         first_frame = os.path.join(session.work, "first-frame")
         frames = os.path.join(session.work, "frames")
+        # ZODI_SCREEN_LOG: our game names its screens, which its to_menu waits on.
         env = dict(session.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null",
                    HOME=session.work, LD_PRELOAD=probe, ZODI_FIRST_FRAME_FILE=first_frame,
-                   ZODI_FRAMES_FILE=frames)
+                   ZODI_FRAMES_FILE=frames, ZODI_SCREEN_LOG=session.screen_log)
         started = time.monotonic_ns()
         game.start(session, env)
         pid = session.game.pid
