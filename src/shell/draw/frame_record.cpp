@@ -111,6 +111,18 @@ void restore_kept_not_drawn() {
     }
 }
 
+// Completes the frame being drawn (what a kept picture left undrawn is restored) and makes it the
+// last frame; whether it was drawn over a base, and so `damage` holds the tiles it may have
+// changed. A frame drawn whole leaves no base for the next to restore from.
+bool end_frame() {
+    const bool over_base = records.frame.base != nullptr;
+    if (over_base)
+        restore_kept_not_drawn();
+    records.last_frame = records.frame;
+    records.frame = FrameRecord{};
+    return over_base;
+}
+
 // The record of the window's frame, black until a frame is presented, made at its first use.
 void make_window_frame() {
     if (records.window_frame)
@@ -248,20 +260,14 @@ void draw_kept(int slot, BITMAP *picture, int x, int y, bool changed) {
 }
 
 void pass_over_frame() {
-    if (records.frame.base)
-        restore_kept_not_drawn();
-    // A frame drawn whole leaves no base for the next to restore from.
-    records.last_frame = records.frame;
-    records.frame = FrameRecord{};
+    end_frame();
 }
 
 const TileMask &compare_with_window(BITMAP *drawn) {
     make_window_frame();
-    const TileMask *candidates = records.frame.base ? &records.damage : nullptr;
-    if (candidates)
-        restore_kept_not_drawn();
+    const bool over_base = end_frame();
     records.unlike_window =
-        changed_tiles(drawn, records.window_frame, candidates ? *candidates : all_tiles());
+        changed_tiles(drawn, records.window_frame, over_base ? records.damage : all_tiles());
     // Row by row: the runs are mostly a tile or two wide, where a blit's own work for each row
     // costs more than the copy.
     for_each_tile_run(records.unlike_window, [drawn](int x, int y, int width, int height) {
@@ -270,8 +276,6 @@ const TileMask &compare_with_window(BITMAP *drawn) {
             std::memcpy(reinterpret_cast<uint16_t *>(records.window_frame->line[row]) + x,
                         reinterpret_cast<const uint16_t *>(drawn->line[row]) + x, row_bytes);
     });
-    records.last_frame = records.frame;
-    records.frame = FrameRecord{};
     return records.unlike_window;
 }
 
