@@ -45,7 +45,6 @@ set(zodi_shell_sources
     ${CMAKE_CURRENT_LIST_DIR}/draw/frame_record.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draw/pacing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/draw/present.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/draw/tiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errors.cpp
     ${CMAKE_CURRENT_LIST_DIR}/globals.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screen_log.cpp

@@ -1,7 +1,7 @@
 #include "shell/clock.h"
 #include "shell/draw/frame.h"
+#include "shell/draw/frame_record.h"
 #include "shell/draw/present.h"
-#include "shell/draw/tiles.h"
 #include "shell/globals.h"
 #include "shell/platform/input.h"
 #include "shown_window.h"
@@ -22,45 +22,44 @@ struct TileCase {
     const char *what;
     int x; // a pixel changed at (x, y); x < 0: none
     int y;
-    uint64_t candidates;
-    uint64_t expected; // for rows 16 to 31
+    uint64_t candidates; // of tile row 1; every tile of the others
+    int row;             // the one row where tiles may have changed
+    uint64_t expected;   // and its tiles
 };
 
 TEST(Frames, ChangedTilesAreTheCandidatesHoldingAChangedPixel) {
     const uint64_t all = ~uint64_t{0};
     const TileCase cases[] = {
-        {"nothing changed", -1, 0, all, 0},
-        {"first pixel of the band", 0, 16, all, 0b1},
-        {"last pixel of the first tile", 15, 20, all, 0b1},
-        {"first pixel of the second tile", 16, 20, all, 0b10},
-        {"last pixel of the band", 639, 31, all, uint64_t{1} << 39},
-        {"a row above the band", 100, 15, all, 0},
-        {"a row below the band", 100, 32, all, 0},
-        {"a changed tile that is not a candidate", 16, 20, ~uint64_t{0b10}, 0},
-        {"the one candidate", 16, 20, 0b10, 0b10},
+        {"nothing changed", -1, 0, all, 1, 0},
+        {"first pixel of a tile row", 0, 16, all, 1, 0b1},
+        {"last pixel of the first tile", 15, 20, all, 1, 0b1},
+        {"first pixel of the second tile", 16, 20, all, 1, 0b10},
+        {"last pixel of the frame", 639, 479, all, tile_rows - 1, uint64_t{1} << 39},
+        {"the row above", 100, 15, all, 0, 0b1000000},
+        {"the row below", 100, 32, all, 2, 0b1000000},
+        {"a changed tile that is not a candidate", 16, 20, ~uint64_t{0b10}, 1, 0},
+        {"the one candidate", 16, 20, 0b10, 1, 0b10},
     };
     BITMAP *shown = create_bitmap(screen_width, screen_height);
     BITMAP *frame = create_bitmap(screen_width, screen_height);
+    clear_to_color(shown, makecol(10, 20, 30));
     for (const TileCase &c : cases) {
-        clear_to_color(shown, makecol(10, 20, 30));
         clear_to_color(frame, makecol(10, 20, 30));
         if (c.x >= 0)
             putpixel(frame, c.x, c.y, makecol(10, 20, 38)); // blue only: one byte of the pixel
-        EXPECT_EQ(changed_tiles(frame, shown, 16, 16, c.candidates), c.expected) << c.what;
+        TileMask candidates = all_tiles();
+        candidates.rows[1] &= c.candidates;
+        const TileMask changed = changed_tiles(frame, shown, candidates);
+        for (int row = 0; row < tile_rows; ++row)
+            EXPECT_EQ(changed.rows[row], row == c.row ? c.expected : 0)
+                << c.what << ", row " << row;
     }
-    // Changes in several tiles, and a bitmap whose last tile is narrower.
+    // Changes in several tiles of a row.
     clear_to_color(frame, makecol(10, 20, 30));
     putpixel(frame, 130, 17, makecol(200, 0, 0));
     putpixel(frame, 400, 30, makecol(200, 0, 0));
-    EXPECT_EQ(changed_tiles(frame, shown, 16, 16), (uint64_t{1} << 8) | (uint64_t{1} << 25));
-    BITMAP *narrow_shown = create_bitmap(100, 4);
-    BITMAP *narrow_frame = create_bitmap(100, 4);
-    clear_to_color(narrow_shown, 0);
-    clear_to_color(narrow_frame, 0);
-    putpixel(narrow_frame, 99, 3, makecol(255, 255, 255));
-    EXPECT_EQ(changed_tiles(narrow_frame, narrow_shown, 0, 4), uint64_t{1} << 6);
-    destroy_bitmap(narrow_frame);
-    destroy_bitmap(narrow_shown);
+    EXPECT_EQ(changed_tiles(frame, shown, all_tiles()).rows[1],
+              (uint64_t{1} << 8) | (uint64_t{1} << 25));
     destroy_bitmap(frame);
     destroy_bitmap(shown);
 }

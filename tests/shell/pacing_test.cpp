@@ -1,4 +1,4 @@
-#include "shell/draw/pacing.h"
+#include "shell/draw/present.h"
 
 #include <gtest/gtest.h>
 

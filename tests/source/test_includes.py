@@ -56,12 +56,12 @@ class TheCheck(unittest.TestCase):
 
     def test_the_platform_including_the_drawing_room_is_found(self):
         folder = tree({
-            "shell/draw/tiles.h": "",
-            "shell/platform/canvas.h": '#include "shell/draw/tiles.h"\n',
+            "shell/draw/frame_record.h": "",
+            "shell/platform/canvas.h": '#include "shell/draw/frame_record.h"\n',
         })
         self.assertEqual(check_includes.problems(folder, BOUNDARIES),
                          ["crosses a boundary: shell/platform/canvas.h includes "
-                          "shell/draw/tiles.h"])
+                          "shell/draw/frame_record.h"])
 
 
 class TheGame(unittest.TestCase):

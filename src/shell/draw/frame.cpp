@@ -20,6 +20,53 @@ void note_box(int x, int y, int width, int height) {
     note_drawn(tiles);
 }
 
+// Adds the tiles a polygon (x0, y0, x1, y1, ...) may touch, a pixel to spare: in each tile row,
+// from its edges' leftmost to rightmost point there. A line (two points) marks only its tiles.
+void mark_polygon_tiles(TileMask &mask, int vertex_count, const int *points) {
+    if (vertex_count <= 0)
+        return;
+    int top = points[1];
+    int bottom = points[1];
+    for (int i = 1; i < vertex_count; ++i) {
+        top = std::min(top, points[2 * i + 1]);
+        bottom = std::max(bottom, points[2 * i + 1]);
+    }
+    // A pixel to spare on every side, for the rasteriser's rounding.
+    const int first_row = std::max(top - 1, 0) / tile_size;
+    const int last_row = std::min(bottom + 1, screen_height - 1) / tile_size;
+    for (int row = first_row; row <= last_row; ++row) {
+        const int band_top = row * tile_size - 1;
+        const int band_bottom = row * tile_size + tile_size;
+        int left = screen_width;
+        int right = -1;
+        for (int i = 0; i < vertex_count; ++i) {
+            int x1 = points[2 * i];
+            int y1 = points[2 * i + 1];
+            int x2 = points[2 * ((i + 1) % vertex_count)];
+            int y2 = points[2 * ((i + 1) % vertex_count) + 1];
+            if (y1 > y2) {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            // The part of the edge within this row of tiles, and where it runs across.
+            const int from = std::max(y1, band_top);
+            const int to = std::min(y2, band_bottom);
+            if (from > to)
+                continue;
+            int x_from = x1;
+            int x_to = x2;
+            if (y1 != y2) {
+                x_from =
+                    x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (from - y1) / (y2 - y1));
+                x_to = x1 + static_cast<int>(static_cast<int64_t>(x2 - x1) * (to - y1) / (y2 - y1));
+            }
+            left = std::min({left, x_from, x_to});
+            right = std::max({right, x_from, x_to});
+        }
+        if (left <= right)
+            mark_tiles(mask, left - 1, row * tile_size, right - left + 3, tile_size);
+    }
+}
 } // namespace
 
 FrameBase::FrameBase()

@@ -5,9 +5,29 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
+// One row of a tile, `bytes` long (a multiple of 16), compared.
+bool tile_row_differs(const unsigned char *now, const unsigned char *before, int bytes) {
+#ifdef __SSE2__
+    __m128i equal = _mm_set1_epi8(-1);
+    for (int i = 0; i < bytes; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(now + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(before + i));
+        equal = _mm_and_si128(equal, _mm_cmpeq_epi8(a, b));
+    }
+    return _mm_movemask_epi8(equal) != 0xFFFF;
+#else
+    return std::memcmp(now, before, bytes) != 0;
+#endif
+}
+
 // Kept pictures: where one was drawn (its size kept, for the picture may be gone since).
 struct KeptPlace {
     bool drawn = false;
@@ -81,8 +101,7 @@ TileMask tiles_where_bases_differ(BITMAP *base, uint64_t serial, BITMAP *other,
     return fresh.tiles;
 }
 
-// Copies back from the base the pending tiles among `tiles`: before anything else is drawn
-// there, or a kept picture there changes.
+// Copies back from the base the pending tiles among `tiles`, before they are drawn over.
 void restore_pending(const TileMask &tiles) {
     TileMask due = tiles;
     due.keep_only(records.kept_pending);
@@ -102,8 +121,7 @@ TileMask tiles_of(const KeptPlace &place) {
     return tiles;
 }
 
-// A kept picture of the last frame that this one did not draw leaves its place to the base: by
-// the time the pointer is drawn, which comes last.
+// A kept picture of the last frame that this one did not draw leaves its place to the base.
 void restore_kept_not_drawn() {
     for (int slot = 0; slot < kept_slots; ++slot) {
         if (records.last_frame.kept[slot].drawn && !records.frame.kept[slot].drawn)
@@ -111,9 +129,8 @@ void restore_kept_not_drawn() {
     }
 }
 
-// Completes the frame being drawn (what a kept picture left undrawn is restored) and makes it the
-// last frame; whether it was drawn over a base, and so `damage` holds the tiles it may have
-// changed. A frame drawn whole leaves no base for the next to restore from.
+// Completes the frame (what a kept picture left undrawn restored) and makes it the last; whether
+// it was over a base, `damage` then holding what it may have changed (a whole frame leaves none).
 bool end_frame() {
     const bool over_base = records.frame.base != nullptr;
     if (over_base)
@@ -138,6 +155,46 @@ void draw_whole(BITMAP *picture, int x, int y) {
     mark_tiles(records.damage, x, y, picture->w, picture->h);
 }
 } // namespace
+
+TileMask all_tiles() {
+    TileMask all{};
+    mark_tiles(all, 0, 0, screen_width, screen_height);
+    return all;
+}
+
+void mark_tiles(TileMask &mask, int x, int y, int width, int height) {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min(x + width, screen_width); // exclusive
+    const int bottom = std::min(y + height, screen_height);
+    if (left >= right || top >= bottom)
+        return;
+    const int first_column = left / tile_size;
+    const int last_column = (right - 1) / tile_size;
+    const uint64_t columns = (~uint64_t{0} >> (63 - last_column)) & (~uint64_t{0} << first_column);
+    for (int row = top / tile_size; row <= (bottom - 1) / tile_size; ++row)
+        mask.rows[row] |= columns;
+}
+
+TileMask changed_tiles(BITMAP *frame, BITMAP *shown, const TileMask &candidates) {
+    const int tile_bytes = tile_size * ((bitmap_color_depth(frame) + 7) / 8); // 16s at any depth
+    TileMask changed{};
+    for (int band = 0; band < tile_rows; ++band) {
+        const uint64_t wanted = candidates.rows[band] & ((uint64_t{1} << tile_columns) - 1);
+        uint64_t &found = changed.rows[band];
+        const int bottom = std::min((band + 1) * tile_size, screen_height);
+        for (int y = band * tile_size; y < bottom && found != wanted; ++y) {
+            const auto *now = static_cast<const unsigned char *>(frame->line[y]);
+            const auto *before = static_cast<const unsigned char *>(shown->line[y]);
+            for (uint64_t left = wanted & ~found; left != 0; left &= left - 1) {
+                const int offset = __builtin_ctzll(left) * tile_bytes;
+                if (tile_row_differs(now + offset, before + offset, tile_bytes))
+                    found |= left & (~left + 1);
+            }
+        }
+    }
+    return changed;
+}
 
 void begin_layered_frame(BITMAP *base, uint64_t base_serial, const PointerPlace &pointer) {
     records.frame = FrameRecord{};
@@ -268,8 +325,7 @@ const TileMask &compare_with_window(BITMAP *drawn) {
     const bool over_base = end_frame();
     records.unlike_window =
         changed_tiles(drawn, records.window_frame, over_base ? records.damage : all_tiles());
-    // Row by row: the runs are mostly a tile or two wide, where a blit's own work for each row
-    // costs more than the copy.
+    // Row by row: runs of a tile or two, where a blit's work for each row costs more than a copy.
     for_each_tile_run(records.unlike_window, [drawn](int x, int y, int width, int height) {
         const size_t row_bytes = static_cast<size_t>(width) * sizeof(uint16_t);
         for (int row = y; row < y + height; ++row)

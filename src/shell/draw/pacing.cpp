@@ -1,4 +1,5 @@
-#include "shell/draw/pacing.h"
+// The frames' schedule that the present keeps (its calls are declared in present.h).
+#include "shell/draw/present.h"
 
 #include "shell/platform/platform.h"
 
@@ -31,8 +32,7 @@ Schedule schedule;
 } // namespace
 
 Clock::time_point next_frame_slot(Clock::time_point last_slot, Clock::time_point now) {
-    const auto slot = last_slot + frame_period;
-    return slot < now ? now : slot;
+    return std::max(last_slot + frame_period, now);
 }
 
 Clock::time_point input_moment(Clock::time_point next_slot, Clock::duration most_recent_work) {

@@ -1,7 +1,6 @@
 #include "shell/draw/present.h"
 
 #include "shell/draw/frame_record.h"
-#include "shell/draw/tiles.h"
 #include "shell/globals.h"
 #include "shell/platform/canvas.h"
 #include "shell/platform/input.h"
@@ -48,13 +47,11 @@ void send_frame(bool in_slot) {
         take_next_events(false);
         return;
     }
-    // 1. Compare the frame with what the window shows: the tiles that differ, which the record
-    //    of the window's frame takes on.
+    // 1. Compare the frame with what the window shows: the tiles that differ, now recorded.
     const TileMask &changed = compare_with_window(backbuffer);
     // 2. Prepare the changed rectangles: those tiles, joined along their rows.
     const std::vector<PixelRect> &rects = join_tiles(changed);
-    // 3. Wait for the slot and send: the window's picture made where the frame changed, then
-    //    sent once the frame's slot has come.
+    // 3. Wait for the slot and send: the picture made where the frame changed, sent in its slot.
     send_picture(pixels_of(backbuffer), rects, in_slot ? wait_for_slot : nullptr);
     frame_shown();
     // 4. Take the next frame's events at their moment.

@@ -1,27 +1,40 @@
 #pragma once
 
-#include "shell/draw/pacing.h"
-
 #include <chrono>
 #include <functional>
+#include <optional>
 
-// The one way a frame reaches the display: sends backbuffer to the window for the next slot of
-// a fixed schedule, one tick (10 ms) apart; then takes the desktop's events for the next frame
-// as late as that frame's work allows (or at once on a press), so that what it shows is as
-// fresh as can be. A frame made from events taken that late goes out as soon as it is made, just
-// before its slot; any other sleeps until the slot. Every frame of every screen.
+// The one way a frame reaches the window, and its schedule: each frame out in its slot, and the
+// next frame's events taken as late as its work allows (at once on a press), to show them fresh.
+
+// Frames go out one tick apart, so that per-frame rules run 100 times a second.
+constexpr std::chrono::milliseconds frame_period{10};
+
+// Sends backbuffer to the window in its slot, then takes the next frame's events. Every frame.
 void present_frame();
-// The same for a frame that the screen knows to be the one it presented last (backbuffer
-// untouched since): nothing to compare or send. When nothing but input can change the next
-// frame before `longest_wait` (more than one slot), it waits that long or until the desktop
-// sends an event (a key, the mouse, a window change), whichever comes first.
+// For a frame known to be the last presented: nothing sent; waits for an event or `longest_wait`.
 void present_same_frame(std::chrono::milliseconds longest_wait = frame_period);
-// The same, asking for the display's retrace (the intro's two phases); the window's picture
-// has none to wait for, so the frame goes out as present_frame sends it.
+// As present_frame: a window has no retrace to wait for (the intro's two phases ask for one).
 void present_frame_on_retrace();
-// The sending itself, at once, without the slot's wait: by the frame benchmarks and tests.
+// The sending alone, at once, without the slot: for the frame benchmarks and tests.
 void show_frame();
-
-// Called after every present, once the frame is in the window and the events are taken; empty
-// for none. Tests watch the window with it.
+// Called after every present, the frame shown and the events taken; empty for none. For tests.
 void watch_presents(std::function<void()> watcher);
+
+// The schedule's rules (pacing.cpp), plain functions of time.
+using SteadyTime = std::chrono::steady_clock::time_point;
+// One period after the last slot, not after its present's end; a slot past goes at once (no burst).
+SteadyTime next_frame_slot(SteadyTime last_slot, SteadyTime now);
+// The events for the frame due at `next_slot`: before it by the recent frames' most work, with a
+// spare, but never later than a little before the slot nor sooner than the slot before.
+SteadyTime input_moment(SteadyTime next_slot, std::chrono::steady_clock::duration most_recent_work);
+// From events taken when due, a frame goes out once made; from events a press took early, when it
+// would have from events taken when due, so that frames stay evenly apart; else in its slot.
+SteadyTime send_moment(SteadyTime slot, std::optional<SteadyTime> events_due,
+                       SteadyTime events_taken, SteadyTime made);
+
+// The schedule kept (pacing.cpp), by the present: the picture made, wait for its moment; when the
+// next events are due (none: at once); they are taken, and the next frame's work counts from now.
+void wait_for_slot();
+std::optional<SteadyTime> next_events_moment(bool sent_in_slot);
+void note_events_taken();

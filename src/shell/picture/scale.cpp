@@ -140,8 +140,7 @@ void scale_blended(const SourcePixels &source, const TargetPixels &target, const
         return cached[slot];
     };
     for (int y = y0; y < y1; ++y) {
-        auto *out = reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
-                                                 static_cast<std::ptrdiff_t>(y) * target.pitch);
+        uint32_t *out = target.row(y);
         const int from = rows.from[y];
         const uint32_t weight = rows.weight[y];
         const uint32_t *upper = scaled_row(from);
@@ -232,11 +231,7 @@ void scale_area(const SourcePixels &source, const TargetPixels &target, const Ax
         rows.from.size() == static_cast<size_t>(source.height)) {
         // The picture at its own size: each pixel only changes its format.
         for (int y = y0; y < y1; ++y) {
-            const uint16_t *from = source.rows[y];
-            auto *out =
-                reinterpret_cast<uint32_t *>(reinterpret_cast<unsigned char *>(target.pixels) +
-                                             static_cast<std::ptrdiff_t>(y) * target.pitch);
-            convert_row(from + x0, out + x0, x1 - x0, colours);
+            convert_row(source.rows[y] + x0, target.row(y) + x0, x1 - x0, colours);
         }
         return;
     }

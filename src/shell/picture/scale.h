@@ -1,15 +1,13 @@
 #pragma once
 
-// Scaling the 16-bit picture to 32-bit window pixels, sharp: as if drawn at the whole multiple
-// nearest below the target size with nearest pixels, then fitted smoothly. A pixel of the
-// picture stays one solid block; only the rows and columns where two blocks meet are blended.
-// No display: by the window code, tests and benchmarks.
+// Scaling the 16-bit picture to 32-bit window pixels, sharp: each pixel a solid block, blended
+// only where two blocks meet (as if scaled by the whole multiple below, then fitted smoothly).
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// How each target pixel along one axis is made: from source pixel `from`, blended with the
-// next one by `weight` (0 to 255, 0 for a plain copy).
+// Each target pixel along an axis: source pixel `from`, blended with the next by `weight`.
 struct AxisPlan {
     std::vector<int> from;
     std::vector<uint8_t> weight;
@@ -17,11 +15,10 @@ struct AxisPlan {
 
 AxisPlan plan_axis(int source_size, int target_size);
 
-// The first and one past the last target pixel that read source pixels [first, last).
+// The target pixels [*target_first, *target_last) that read source pixels [first, last).
 void target_span(const AxisPlan &plan, int first, int last, int *target_first, int *target_last);
 
-// Blends two 32-bit pixels byte by byte; weight 0 gives a, 256 gives b. The common window
-// pixel's blend; scale_area blends other fields field by field.
+// Blends two 32-bit pixels byte by byte; weight 0 gives a, 256 gives b.
 inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
     const uint32_t keep = 256 - weight;
     const uint32_t low =
@@ -31,19 +28,16 @@ inline uint32_t blend_pixels(uint32_t a, uint32_t b, uint32_t weight) {
     return low | high;
 }
 
-// The 32-bit window pixel of each 16-bit one. In both 16-bit layouts each byte's bits map on
-// their own (green's six bits widen to eight or ten without mixing its two bytes' parts), so
-// two tables of 256 entries say it: low[pixel & 0xff] | high[pixel >> 8].
+// The 32-bit window pixel of each 16-bit one: low[pixel & 0xff] | high[pixel >> 8], since each
+// byte's bits map on their own in both 16-bit layouts.
 struct PixelColours {
     uint32_t low[256];
     uint32_t high[256];
-    // Where red, green and blue lie in the window pixel: a byte each on most screens, ten bits
-    // each on a 30-bit one. Blends go field by field.
+    // Where red, green and blue lie in the window pixel: a byte each, or ten bits each.
     uint32_t fields[3] = {0x00ff0000u, 0x0000ff00u, 0x000000ffu};
-    // Set by note_layout when the tables say the common case, 5-6-5 bits (red at either end)
-    // to 0x00RRGGBB: then whole rows convert without the tables, several pixels at a time.
+    // By note_layout: 5-6-5 bits to 0x00RRGGBB, converted without the tables, or not.
     enum class Layout { tables, red_high_565, red_low_565 } layout = Layout::tables;
-    // Set by note_layout: every field is a whole byte, so that blend_pixels blends them.
+    // By note_layout: every field a whole byte, as blend_pixels blends.
     bool byte_fields = true;
     uint32_t of(uint16_t pixel) const { return low[pixel & 0xff] | high[pixel >> 8]; }
 };
@@ -59,7 +53,7 @@ struct PixelRect {
     int height;
 };
 
-// A 16-bit source picture and a 32-bit target.
+// A 16-bit source picture, and a 32-bit target.
 struct SourcePixels {
     const uint16_t *const *rows; // row pointers, as a memory bitmap holds them
     int width;
@@ -68,10 +62,13 @@ struct SourcePixels {
 struct TargetPixels {
     uint32_t *pixels; // the picture's top left corner
     int pitch;        // bytes from one row to the next
+    uint32_t *row(int y) const {
+        return reinterpret_cast<uint32_t *>(reinterpret_cast<char *>(pixels) +
+                                            std::ptrdiff_t{y} * pitch);
+    }
 };
 
-// Writes target pixels [x0, x1) x [y0, y1) of the scaled picture, each source pixel mapped
-// through `colours` and blended in its fields. `row_cache` holds two rows of target width.
+// Writes target pixels [x0, x1) x [y0, y1) of the scaled picture; `row_cache` holds two rows.
 void scale_area(const SourcePixels &source, const TargetPixels &target, const AxisPlan &columns,
                 const AxisPlan &rows, const PixelColours &colours, int x0, int y0, int x1, int y1,
                 std::vector<uint32_t> &row_cache);

@@ -2,7 +2,7 @@
 
 #include "shell/globals.h"
 #include "shell/picture/scale.h"
-#include "shell/platform/canvas_backend.h"
+#include "shell/platform/platform.h"
 
 #include <cstring>
 #include <vector>
@@ -105,8 +105,7 @@ bool plan_picture() {
     return true;
 }
 
-// Scales source rectangle [x, x + width) x [y, y + height) onto the target and notes the
-// target's rectangle to send.
+// Scales a rectangle of the source onto the target, and notes the target's rectangle to send.
 void draw_source_rect(const SourcePixels &source, int x, int y, int width, int height) {
     const PictureArea &area = canvas.plan.drawn;
     int x0 = x;
@@ -120,16 +119,14 @@ void draw_source_rect(const SourcePixels &source, int x, int y, int width, int h
     }
     if (x0 >= x1 || y0 >= y1)
         return;
-    auto *corner =
-        reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(canvas.target->pixels) +
-                                     area.y * canvas.target->pitch) +
-        area.x;
-    scale_area(source, {corner, canvas.target->pitch}, canvas.column_plan, canvas.row_plan,
-               canvas.colours, x0, y0, x1, y1, canvas.row_cache);
+    const TargetPixels surface = {static_cast<uint32_t *>(canvas.target->pixels),
+                                  canvas.target->pitch};
+    scale_area(source, {surface.row(area.y) + area.x, surface.pitch}, canvas.column_plan,
+               canvas.row_plan, canvas.colours, x0, y0, x1, y1, canvas.row_cache);
     canvas.update_rects.push_back({area.x + x0, area.y + y0, x1 - x0, y1 - y0});
 }
 
-// The whole target: the source, and black around it.
+// The whole target, the source and black around it: nothing is left to redraw.
 void draw_everything(const SourcePixels &source) {
     const PictureArea &area = canvas.plan.drawn;
     // Black only around the picture: the picture covers the rest. Black as the picture's own
@@ -148,6 +145,7 @@ void draw_everything(const SourcePixels &source) {
     draw_source_rect(source, 0, 0, screen_width, screen_height);
     canvas.update_rects.clear();
     canvas.update_rects.push_back({0, 0, canvas.target->w, canvas.target->h});
+    canvas.redraw_all = false;
 }
 
 // Sends the rectangles drawn to the window.
@@ -159,8 +157,7 @@ void send_rects() {
     }
 }
 
-// The picture planned afresh where the window changed, and the target to draw into; false when
-// the window gives none.
+// The target to draw into, the picture planned afresh after a change; false when there is none.
 bool take_target() {
     if (canvas.redraw_all && !plan_picture())
         return false;
@@ -204,26 +201,18 @@ void renderer_reset(bool textures_lost) {
 }
 
 void send_picture(const SourcePixels &source, const std::vector<PixelRect> &rects, void (*wait)()) {
+    // Too many rectangles go as the whole picture, drawn afresh: a shared picture may hold an
+    // older frame wherever this one was not drawn into it.
+    const bool whole =
+        canvas.redraw_all || !canvas.window_current || rects.size() > max_update_rects;
     canvas.update_rects.clear();
-    const bool whole = canvas.redraw_all || !canvas.window_current;
-    if (!canvas.backend || !take_target()) {
-        canvas.window_current = false;
-        if (wait)
-            wait();
-        return;
-    }
-    if (whole) {
+    canvas.window_current = canvas.backend && take_target();
+    if (canvas.window_current && whole) {
         draw_everything(source);
-        canvas.redraw_all = false;
-    } else {
+    } else if (canvas.window_current) {
         for (const PixelRect &rect : rects)
             draw_source_rect(source, rect.x, rect.y, rect.width, rect.height);
-        // Too many to send one by one: the whole picture, drawn afresh, for a shared picture
-        // may hold an older frame wherever this one was not drawn into it.
-        if (canvas.update_rects.size() > max_update_rects)
-            draw_everything(source);
     }
-    canvas.window_current = true;
     if (wait)
         wait();
     send_rects();
@@ -238,6 +227,5 @@ void repaint_changed_window(const SourcePixels &shown) {
         return;
     }
     draw_everything(shown);
-    canvas.redraw_all = false;
     send_rects();
 }

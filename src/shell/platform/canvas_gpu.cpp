@@ -4,7 +4,7 @@
 // smooth edges, and no scaling on the CPU. Not to be had where there is no GPU to draw with (no
 // accelerated renderer, or one that draws in software such as Mesa's llvmpipe) unless the GPU
 // is forced, or when it cannot be opened.
-#include "shell/platform/canvas_backend.h"
+#include "shell/platform/canvas.h"
 
 #include "shell/globals.h"
 #include "shell/platform/platform.h"

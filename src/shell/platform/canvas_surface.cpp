@@ -1,5 +1,6 @@
 // The window's picture through SDL's window surface: everywhere, and the way that always serves.
-#include "shell/platform/canvas_backend.h"
+#include "shell/platform/canvas.h"
+#include "shell/platform/platform.h"
 
 #include <optional>
 #include <type_traits>

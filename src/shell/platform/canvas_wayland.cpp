@@ -3,7 +3,8 @@
 // game. Two buffers, drawn into and shown in turns. A buffer shown is whole on the screen, so
 // before a buffer is drawn into again it is brought up to date with what the other one showed
 // since. Not to be had when the window is not on Wayland or the compositor shares no memory.
-#include "shell/platform/canvas_backend.h"
+#include "shell/platform/canvas.h"
+#include "shell/platform/platform.h"
 
 #include <SDL_syswm.h>
 

@@ -5,7 +5,7 @@
 // other. Each put sends only rectangles just drawn into its picture, so what the other picture
 // holds never matters. Not to be had when the window is not on X or the server does not share
 // memory.
-#include "shell/platform/canvas_backend.h"
+#include "shell/platform/canvas.h"
 
 #include "shell/platform/platform.h"
 
@@ -91,9 +91,9 @@ Uint32 format_of(const XImage &image) {
 }
 
 // A picture of the window's size and visual in a segment the server has attached; false when
-// the server will not share it.
-bool make_picture(Display *connection, SharedPicture &picture, const XWindowAttributes &attributes,
-                  int width, int height) {
+// the server will not share it, leaving what was made so far for the caller to release.
+bool attach_picture(Display *connection, SharedPicture &picture,
+                    const XWindowAttributes &attributes, int width, int height) {
     XImage *image = XShmCreateImage(connection, attributes.visual, attributes.depth, ZPixmap,
                                     nullptr, &picture.segment, width, height);
     picture.image = image;
@@ -130,6 +130,15 @@ bool make_picture(Display *connection, SharedPicture &picture, const XWindowAttr
     picture.surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32,
                                                          image->bytes_per_line, format);
     return picture.surface != nullptr;
+}
+
+// The same, or false and nothing left made.
+bool make_picture(Display *connection, SharedPicture &picture, const XWindowAttributes &attributes,
+                  int width, int height) {
+    if (attach_picture(connection, picture, attributes, width, height))
+        return true;
+    release_picture(connection, picture);
+    return false;
 }
 
 // Reads completions until at most `pending` puts are left without one.
@@ -202,21 +211,16 @@ bool plan(SDL_Window *window, CanvasPlan *planned) {
     return true;
 }
 
-// The one not put last, once the server has taken what was last put from it (almost always long
-// since).
+// The picture not put last, once the server has taken what was last put from it.
 SDL_Surface *take() {
     if (!shared)
         return nullptr;
     SharedPictures &state = *shared;
-    // The last put came from the picture given last; the other one is drawn into next, once
-    // the put before last, which came from it, is done.
-    if (state.drawing_put && !state.pictures[1].surface && !state.second_refused) {
+    // The second picture, made for the second frame: until then the first serves.
+    if (state.drawing_put && !state.pictures[1].surface && !state.second_refused)
         state.second_refused =
             !make_picture(state.connection, state.pictures[1], state.window_attributes,
                           state.picture_width, state.picture_height);
-        if (state.second_refused)
-            release_picture(state.connection, state.pictures[1]);
-    }
     if (state.drawing_put && !state.second_refused)
         state.drawing = 1 - state.drawing;
     state.drawing_put = false;

@@ -159,7 +159,7 @@ bool wait_for_desktop_event(SDL_Window *window, std::chrono::steady_clock::time_
 // taken, or some waiting on the connection. True when it cannot tell.
 bool desktop_events_pending(SDL_Window *window);
 
-// The ways of making the window's picture that there are (canvas_backend.h has their table).
+// The ways of making the window's picture that there are (canvas.h has their table).
 struct CanvasBackend;
 extern const CanvasBackend gpu_canvas;
 extern const CanvasBackend x11_canvas;
