@@ -26,14 +26,7 @@ fi
 
 version=$(dpkg-parsechangelog -l "$root/debian/changelog" -S Version)
 source_dir=$out/zodi-vod-odido-$version
-rm -rf "$source_dir"
-mkdir -p "$source_dir"
-# Every file with the commit's time: the package keeps a file's own time where it is older, and a
-# checkout's times are those of the checkout.
-# shellcheck disable=SC2016 # expanded by the inner sh, from its arguments
-(cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-    tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -C "$source_dir" -xf -
+zodi_copy_tree "$source_dir"
 
 (cd "$source_dir" && dpkg-buildpackage -us -uc -b -J"$(nproc)")
 deb=$out/zodi-vod-odido_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb

@@ -3,6 +3,7 @@
 # wherever and whenever it is built again (scripts/reproducible.sh checks that):
 #   zodi-vod-odido-VERSION.tar.gz               the source (git archive)
 #   zodi-vod-odido_VERSION_amd64.deb            the Debian package (scripts/deb.sh)
+#   zodi-vod-odido_VERSION_arm64.deb            the same for 64-bit ARM (scripts/arm64.sh)
 #   zodi-vod-odido-VERSION-windows-x64.zip      the Windows folder (scripts/windows.sh, CPack)
 #   zodi-vod-odido-VERSION-setup.exe            the Windows installer (the same)
 #   zodi-vod-odido-VERSION-web.zip              the page and its compressed copies (scripts/web.sh)
@@ -12,7 +13,8 @@
 # time for the time of what it writes (SOURCE_DATE_EPOCH), and runs in UTC, a fixed locale and
 # umask. Refuses a clone with changes not committed: the source archive holds the commit alone.
 # Installs what the scripts it runs install; the first run builds the Windows and web libraries
-# (some 40 minutes on two cores), later ones reuse them. Prints the files and sizes last.
+# (some 40 minutes on two cores) and downloads the arm64 sysroot (under a minute), later ones
+# reuse them. Prints the files and sizes last.
 set -euo pipefail
 shopt -s inherit_errexit
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,6 +47,9 @@ install -m 644 "$notes" "$dist/$name-release-notes.txt"
 echo "== The Debian package"
 "$root/scripts/deb.sh"
 cp "$root/build-deb/zodi-vod-odido_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).deb" "$dist/"
+echo "== The Debian package for arm64"
+"$root/scripts/arm64.sh"
+cp "$root/build-deb-arm64/zodi-vod-odido_${version}_arm64.deb" "$dist/"
 echo "== Windows"
 "$root/scripts/windows.sh"
 cp "$root/build-win/$name-windows-x64.zip" "$root/build-win/$name-setup.exe" "$dist/"

@@ -4,7 +4,8 @@
 # paths, the second later, under another user (zodi-repro, made once) in a new, empty home, so
 # with its own library caches and compiler cache (every library is built again from its
 # tarball), in a folder whose path has spaces and a letter outside ASCII, and with another umask,
-# locale and time zone; then compares the two dist/ folders file by file. On a difference it
+# locale and time zone (and its own arm64 sysroot, downloaded again); then compares the two
+# dist/ folders file by file, both Debian packages among them. On a difference it
 # names the file and shows diffoscope's account of it. The Debian package is also built twice by
 # Debian's reprotest, under the variations it applies (build path, file order, time, kernel,
 # CPUs, ASLR, locale, time zone, umask, home, environment).

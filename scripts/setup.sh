@@ -117,3 +117,16 @@ zodi_source_date() {
         export SOURCE_DATE_EPOCH
     fi
 }
+
+# zodi_copy_tree FOLDER: copies the tree's files (those git tracks and new ones it does not
+# ignore) into FOLDER, a package's source, every file with the last commit's time: a package
+# keeps a file's own time where it is older, and a checkout's times are those of the checkout.
+zodi_copy_tree() {
+    zodi_source_date
+    rm -rf "$1"
+    mkdir -p "$1"
+    # shellcheck disable=SC2016 # expanded by the inner sh, from its arguments
+    (cd "$ZODI_ROOT" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+        tar --null -T - --mtime="@$SOURCE_DATE_EPOCH" -cf -) | tar -C "$1" -xf -
+}
