@@ -1,5 +1,6 @@
 #include "shell/draw/pacing.h"
 
+#include "shell/clock.h"
 #include "shell/platform/platform.h"
 
 #include <algorithm>
@@ -30,8 +31,14 @@ struct Schedule {
 Schedule schedule;
 } // namespace
 
-Clock::time_point next_frame_slot(Clock::time_point last_slot, Clock::time_point now) {
-    const auto slot = last_slot + frame_period;
+Clock::time_point next_frame_slot(Clock::time_point last_slot, Clock::time_point now,
+                                  Clock::time_point grid_origin) {
+    // The periods from the origin to the last slot and a half, rounded down, and one more.
+    const auto from_origin = last_slot + frame_period / 2 - grid_origin;
+    auto periods = from_origin / frame_period;
+    if (from_origin - periods * frame_period < Clock::duration::zero())
+        --periods;
+    const Clock::time_point slot = grid_origin + (periods + 1) * frame_period;
     return slot < now ? now : slot;
 }
 
@@ -52,7 +59,7 @@ void wait_for_slot() {
     const Clock::time_point now = Clock::now();
     schedule.recent_work[schedule.next_work] = now - schedule.events_taken_at;
     schedule.next_work = (schedule.next_work + 1) % recent_frames;
-    schedule.slot = next_frame_slot(schedule.slot, now);
+    schedule.slot = next_frame_slot(schedule.slot, now, tick_origin());
     const Clock::time_point send_at =
         send_moment(schedule.slot, schedule.events_due, schedule.events_taken_at, now);
     if (send_at > now)

@@ -10,14 +10,17 @@
 // Frames go out one tick apart, so that per-frame rules run 100 times a second.
 constexpr std::chrono::milliseconds frame_period{10};
 
-// When the next frame goes out: one period after the last frame's slot, counted from that slot
-// (not from when its present ended), so that the time a present takes does not add up. When
-// that moment has passed (a frame took longer than its slot, or the process stalled) the frame
-// goes at once and the schedule starts again from there: late frames are not made up by a
-// burst.
+// When the next frame goes out: in a slot of the grid that starts at `grid_origin`, one period
+// apart (the tick's own: the moment from which ticks counts), the first that lies more than
+// half a period after the last frame's slot; counted from the grid (not from when a present
+// ended), so that the time a present takes does not add up. Each frame then sees one tick more
+// than the one before, however the two clocks' phases fell. When that slot has passed (a frame
+// took longer than its slot, or the process stalled) the frame goes at once, and the next one
+// goes back to the grid: late frames are not made up by a burst.
 std::chrono::steady_clock::time_point
 next_frame_slot(std::chrono::steady_clock::time_point last_slot,
-                std::chrono::steady_clock::time_point now);
+                std::chrono::steady_clock::time_point now,
+                std::chrono::steady_clock::time_point grid_origin);
 
 // When the events for the frame due in `next_slot` are taken: before the slot by the most that
 // the recent frames' work took, from their events to their picture made (`most_recent_work`),
