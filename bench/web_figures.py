@@ -1,9 +1,10 @@
 """The browser build's figures (scripts/bench.sh): the size of the page and its files, plain and
 gzipped; how soon the intro is on the canvas after navigation, the start click given as soon
-as the page can take it, and on an emulated phone after a tap; the frames a second of a game;
-the time from a press to the beam's sound leaving the page; and Lighthouse's performance score.
-Each page in a fresh headless Chromium with an empty profile, as on a first visit, served from
-127.0.0.1.
+as the page can take it, and on an emulated phone after a tap; the frames a second of a game,
+and side by side in Chromium, Firefox and WebKit; the time from a press to the beam's sound
+leaving the page; and Lighthouse's performance score. Each page in a fresh headless Chromium
+with an empty profile (or a fresh Firefox or WebKit, tests/e2e/web_engines.py), as on a first
+visit, served from 127.0.0.1.
 
 The benchmark ends with status 1 when fewer than MIN_MEASURED presses show the beam's sound, or
 a sound comes before its press: better no figure than a wrong one.
@@ -31,6 +32,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import navigate  # noqa: E402
 import screens  # noqa: E402
 from web_page import Page, QuietHandler, QuietServer, WATCH_FRAMES, page_files  # noqa: E402
+from web_engines import FirefoxPage, WebKitPage  # noqa: E402
 from zodi_e2e import AUDIO_RATE  # noqa: E402
 
 LOADS = 5
@@ -168,11 +170,90 @@ def frames_of_a_game(folder):
         page.click(*screens.CAPTION_POINTS[0], hold=0.2)
         page.wait_for(lambda: screens.is_game(page.picture()), "the game")
         page.move(320, 150)
+        # The first UFOs come some tenths of a second into the round: until then nothing moves,
+        # and no frame has anything new to put on the canvas.
+        navigate.wait_for_countdown(page, 1)
         start = page.evaluate("performance.now()")
         time.sleep(PLAY_SECONDS)
         end = page.evaluate("performance.now()")
         times = page.evaluate("zodiFrames.times.filter(t => t >= %f && t <= %f)" % (start, end))
         return times, (end - start) / 1000
+
+
+# The frames a second in each engine: a game watched for ENGINE_SECONDS once its countdown has
+# gone down once, so that UFOs fly and every frame has something new to put on the canvas.
+ENGINES = (("chromium", "Chromium (headless)", Page),
+           ("firefox", "Firefox (headless, WebDriver BiDi)", FirefoxPage),
+           ("webkit", "WebKitGTK (MiniBrowser on Xvfb, WebKitWebDriver)", WebKitPage))
+ENGINE_SECONDS = 10
+
+# The page's wake-ups, counted from now on: the timers it sets (with their delay and when each
+# fired) and the messages it posts to itself.
+WATCH_WAKES = """(() => {
+  const wakes = window.zodiWakes = { timers: [], messages: 0 };
+  const setTimer = window.setTimeout;
+  window.setTimeout = function (callback, delay, ...rest) {
+    const timer = [performance.now(), delay || 0, null];
+    wakes.timers.push(timer);
+    return setTimer.call(window, function (...args) {
+      timer[2] = performance.now();
+      return callback.apply(this, args);
+    }, delay, ...rest);
+  };
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (...args) {
+    wakes.messages++;
+    return post.apply(this, args);
+  };
+})()"""
+
+
+def frames_in_an_engine(folder, engine):
+    """A game in one engine, the pointer over the sky, watched over ENGINE_SECONDS: the frames
+    put on the canvas, their intervals, and the page's wake-ups per frame (timers, messages, and
+    how late the timers of no delay fired: a browser holds a timer set from a timer's callback
+    five deep for at least 4 ms)."""
+    name, label, page_class = engine
+    with page_class("bench-frames-" + name, folder=folder) as page:
+        page.open()
+        # Before the start click, which loads the program.
+        page.evaluate(WATCH_FRAMES + ";" + WATCH_WAKES + "; true")
+        page.start_click()
+        navigate.wait_for_named(page, "intro")
+        navigate.leave_for_menu(page)
+        navigate.choose_game(page)
+        page.move(*AIM)
+        navigate.wait_for_countdown(page, 1)
+        start, timers_before, messages_before = page.evaluate(
+            "[performance.now(), zodiWakes.timers.length, zodiWakes.messages]")
+        time.sleep(ENGINE_SECONDS)
+        end, messages_after = page.evaluate("[performance.now(), zodiWakes.messages]")
+        times = page.evaluate("zodiFrames.times.filter(t => t >= %r && t <= %r)" % (start, end))
+        timers = page.evaluate("zodiWakes.timers.slice(%d).filter(t => t[0] <= %r)" %
+                               (timers_before, end))
+        user_agent = page.evaluate("navigator.userAgent")
+    intervals = [b - a for a, b in zip(times, times[1:])]
+    seconds = (end - start) / 1000
+    no_delay = [fired - set_at for set_at, delay, fired in timers
+                if delay == 0 and fired is not None]
+    return {
+        "engine": label, "user_agent": user_agent, "seconds": seconds, "frames": len(times),
+        "frames_per_second": len(times) / seconds,
+        "interval_median_ms": statistics.median(intervals),
+        "interval_p5_ms": percentile(intervals, 0.05),
+        "interval_p95_ms": percentile(intervals, 0.95),
+        "interval_p99_ms": percentile(intervals, 0.99),
+        "interval_max_ms": max(intervals),
+        "timers_per_frame": len(timers) / len(times),
+        "messages_per_frame": (messages_after - messages_before) / len(times),
+        "no_delay_timer_median_ms": statistics.median(no_delay) if no_delay else None,
+        "load_average": os.getloadavg(),
+    }
+
+
+def frames_in_each_engine(folder):
+    """frames_in_an_engine for Chromium, Firefox and WebKit, one after the other, by name."""
+    return {engine[0]: frames_in_an_engine(folder, engine) for engine in ENGINES}
 
 
 def one_tap(folder):
@@ -418,6 +499,7 @@ def main():
         "interval_p95_ms": percentile(intervals, 0.95),
         "interval_p99_ms": percentile(intervals, 0.99),
     }
+    figures["engines"] = frames_in_each_engine(folder)
     sound = figures["press_to_sound"] = press_to_sound(folder)
     early = [p for p in sound["per_press"] if p["sound_ms"] is not None and p["sound_ms"] < 0]
     if early or sound["measured"] < MIN_MEASURED:
@@ -430,6 +512,7 @@ def main():
     print(json.dumps({"total_gzipped": figures["sizes"]["total_gzipped"],
                       "load_median": figures["load_median"],
                       "phone_median": figures["phone"]["median"], "game": figures["game"],
+                      "engines": figures["engines"],
                       "press_to_sound": {key: sound[key] for key in sound
                                          if key != "per_press"},
                       "lighthouse": figures["lighthouse"]}, indent=2))

@@ -411,10 +411,50 @@ def web_section(out, mark, web, native_press=None):
     out("")
     if "phone" in web:
         web_phone(out, web["phone"])
+    if "engines" in web:
+        web_engines(out, mark, web["engines"])
     if "press_to_sound" in web:
         web_press_to_sound(out, mark, web["press_to_sound"], native_press)
     if "lighthouse" in web:
         web_lighthouse(out, web["lighthouse"])
+
+
+def web_engines(out, mark, engines):
+    """The frames a second of a game in each browser engine, side by side, with the page's
+    wake-ups per frame, and their goal."""
+    out("### Frames a second in each engine")
+    out("")
+    first = next(iter(engines.values()))
+    out("A game in each engine (`frames_in_each_engine`), the pointer over the sky, watched for "
+        "%.0f s once its countdown has gone down once (the UFOs fly: every frame has something "
+        "new to put on the canvas), one engine after the other; frames counted as SDL puts them "
+        "on the canvas, on the page's own clock (performance.now(), which Firefox and WebKit "
+        "give in whole milliseconds). The page's wake-ups: the timers it sets (the frame's wait "
+        "for its slot, and SDL's yield after each put) and the messages it posts to itself (the "
+        "end of each wait); a timer set from a timer's callback five deep waits at least 4 ms. "
+        "Load average at the start: %s." %
+        (first["seconds"], ", ".join(
+            "%s %.2f" % (name, figures["load_average"][0]) for name, figures in engines.items())))
+    out("")
+    out("| Engine | Frames a second | Interval median | 5th to 95th percentile | p99 | Max | "
+        "Timers a frame | Messages a frame | A timer of no delay fired after |")
+    out("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for figures in engines.values():
+        no_delay = figures["no_delay_timer_median_ms"]
+        out("| %s | **%.1f** | %.2f ms | %.2f to %.2f ms | %.2f ms | %.2f ms | %.2f | %.2f | %s |" %
+            (figures["engine"], figures["frames_per_second"], figures["interval_median_ms"],
+             figures["interval_p5_ms"], figures["interval_p95_ms"], figures["interval_p99_ms"],
+             figures["interval_max_ms"], figures["timers_per_frame"],
+             figures["messages_per_frame"],
+             "%.1f ms (median)" % no_delay if no_delay is not None else "none set"))
+    out("")
+    rates = [figures["frames_per_second"] for figures in engines.values()]
+    out("Goal: 99 or more frames a second in each engine (the game's own pace is 100). "
+        "Measured: **%s**: %s." %
+        (", ".join("%.1f" % rate for rate in rates),
+         mark("99 or more frames a second in every engine: %s" % ", ".join(engines),
+              ", ".join("%.1f" % rate for rate in rates), min(rates) >= 99)))
+    out("")
 
 
 def web_phone(out, phone):

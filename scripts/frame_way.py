@@ -2,8 +2,8 @@
 """Counts the lines that following one game frame from present_frame to XShmPutImage reads
 (HACKING.md, "One frame's way"): each function the way calls in its files, whole with the comment
 above it, and the headers that declare them, whole. Calls that leave the way (the game library's
-blits, the sleep, Xlib) are not followed. A function named here that a file no longer has is
-printed as missing: the list is then to be brought up to date with the way."""
+blits, the clock, the sleep, Xlib) are not followed. A function named here that a file no longer
+has is printed as missing: the list is then to be brought up to date with the way."""
 
 import os
 import re

@@ -40,6 +40,10 @@ void start_tick_clock() {
     tick_clock_running = true;
 }
 
+Clock::time_point tick_origin() {
+    return set_at;
+}
+
 void wait_ms(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {

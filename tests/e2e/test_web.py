@@ -74,6 +74,37 @@ def start_the_intro_with_sound(test, page):
                   timeout=10)
 
 
+# Each of the controls shown (the line's words, the full-screen button): where it lies on the page.
+CONTROLS_SHOWN = """[...document.querySelectorAll('#bar > *')]
+  .filter((e) => getComputedStyle(e).display !== 'none')
+  .map((e) => {
+    const r = e.getBoundingClientRect();
+    return [e.id, r.x, r.y, r.width, r.height];
+  })"""
+
+
+def check_controls_clear_of_the_picture(test, page):
+    """The controls shown lie whole on the page, none of them over the picture."""
+    left, top, width, height = page.canvas_box()
+    page_width, page_height = page.evaluate("[innerWidth, innerHeight]")
+    shown = page.evaluate(CONTROLS_SHOWN)
+    test.assertTrue(shown, "no controls shown")
+    for name, x, y, w, h in shown:
+        test.assertTrue(w > 0 and h > 0 and x >= -0.5 and y >= -0.5 and
+                        x + w <= page_width + 0.5 and y + h <= page_height + 0.5,
+                        (name, x, y, w, h, "off the page"))
+        test.assertTrue(x >= left + width - 0.5 or x + w <= left + 0.5 or
+                        y >= top + height - 0.5 or y + h <= top + 0.5,
+                        (name, x, y, w, h, "over the picture", left, top, width, height))
+
+
+def full_screen_entered(element="fullscreenElement"):
+    """In full screen (by the document's property named), with the page's history entry for the
+    back gesture pushed: the browser sets its full-screen element before the page hears of it."""
+    return ("!!(document.{0} && document.{0}.id === 'screen' && history.state && "
+            "history.state.fullscreen)".format(element))
+
+
 class Browser(unittest.TestCase):
     def test_the_game_waits_for_a_click_then_plays_the_intro_with_sound(self):
         with Page("intro") as page:
@@ -88,7 +119,9 @@ class Browser(unittest.TestCase):
             start_the_intro_with_sound(self, page)
 
     def test_the_canvas_is_scaled_4_to_3_to_the_browser_window(self):
-        for size in ((800, 640), (1280, 700), (1600, 900)):
+        # Where the window is short and wide, the controls' line goes beside the picture, which
+        # then has the whole height; else below it.
+        for size, beside in (((800, 640), False), ((1280, 700), True), ((1600, 900), True)):
             with self.subTest(size=size), Page("scale-%dx%d" % size, size=size) as page:
                 to_intro(page)
                 left, top, width, height = page.canvas_box()
@@ -96,17 +129,20 @@ class Browser(unittest.TestCase):
                 # As large as the window allows beside the controls' line (as wide as the page,
                 # or as high as what the line leaves), or a little smaller, 640 pixels a whole
                 # number of times; in the middle.
-                page_width, bar_top = page.evaluate(
-                    "[innerWidth, document.getElementById('bar').getBoundingClientRect().top]")
-                largest = min(page_width, bar_top * 4 / 3)
+                page_width, page_height, bar_top = page.evaluate(
+                    "[innerWidth, innerHeight, "
+                    "document.getElementById('bar').getBoundingClientRect().top]")
+                free_height = page_height if beside else bar_top
+                largest = min(page_width, free_height * 4 / 3)
                 self.assertTrue(abs(width - largest) < 1 or
                                 (abs(width - 640 * round(width / 640)) < 0.05 and
                                  width >= 0.8 * largest),
-                                (left, top, width, height, page_width, bar_top))
+                                (left, top, width, height, page_width, free_height))
                 self.assertAlmostEqual(left + width / 2, page_width / 2, delta=1)
-                self.assertAlmostEqual(top + height / 2, bar_top / 2, delta=1)
+                self.assertAlmostEqual(top + height / 2, free_height / 2, delta=1)
                 self.assertEqual(page.evaluate("getComputedStyle(canvas).imageRendering"),
                                  "pixelated")
+                check_controls_clear_of_the_picture(self, page)
 
     def test_a_key_skips_the_intro_a_click_starts_a_game_and_a_held_button_drains_the_energy(self):
         with Page("game") as page:
@@ -208,8 +244,7 @@ class Browser(unittest.TestCase):
             page.click_page(*page.evaluate(
                 "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
                 " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
-            page.wait_for(lambda: page.evaluate("document.fullscreenElement && "
-                                                "document.fullscreenElement.id") == "screen",
+            page.wait_for(lambda: page.evaluate(full_screen_entered()),
                           "full screen")
             address = page.evaluate("location.href")
             page.evaluate("history.back()")
@@ -242,6 +277,68 @@ class Browser(unittest.TestCase):
             page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
                           "the ending page")
             self.assertFalse(page.evaluate("zodiMessageUp()"))
+
+
+# Installed before the page's own scripts: the browsers that give a page no full screen, as
+# WebKit on an iPhone (no request on elements; its prefixed one is a video's alone), or a frame
+# that may not have it; and a page started from an iPhone's home screen, which fills it.
+NO_FULL_SCREEN = {
+    "an iPhone": "delete Element.prototype.requestFullscreen; "
+                 "delete Element.prototype.webkitRequestFullscreen; "
+                 "delete Element.prototype.webkitRequestFullScreen;",
+    "full screen not allowed": "Object.defineProperty(Document.prototype, 'fullscreenEnabled', "
+                               "{ get: () => false });",
+    "started from the home screen": "Object.defineProperty(Navigator.prototype, 'standalone', "
+                                    "{ get: () => true });",
+}
+# Safari's prefixed calls alone, as on an older iPad.
+PREFIXED_FULL_SCREEN_ONLY = ("delete Element.prototype.requestFullscreen; "
+                             "delete Document.prototype.exitFullscreen;")
+
+
+def uncaught(page):
+    """What the page threw and left uncaught, and the errors it logged, so far."""
+    page.evaluate("0")  # the events that came meanwhile, read
+    return [event["params"] for event in page.events
+            if event.get("method") == "Runtime.exceptionThrown" or
+            (event.get("method") == "Runtime.consoleAPICalled" and
+             event["params"]["type"] == "error")]
+
+
+def click_full_screen_button(page):
+    page.click_page(*page.evaluate(
+        "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
+        " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+
+
+class WithoutFullScreen(unittest.TestCase):
+    def test_where_the_page_cannot_go_full_screen_it_has_no_button_and_the_game_plays(self):
+        for name, script in NO_FULL_SCREEN.items():
+            with self.subTest(name), Page("no-full-screen-" + name.replace(" ", "-")) as page:
+                page.call("Page.addScriptToEvaluateOnNewDocument", source=script)
+                to_menu(page)
+                self.assertFalse(page.evaluate(
+                    "getComputedStyle(document.getElementById('fullscreen')).display !== 'none'"),
+                    "a full-screen button")
+                navigate.choose_game(page)
+                page.move(320, 150)
+                navigate.drain_energy(page)
+                self.assertEqual(uncaught(page), [])
+
+    def test_safari_s_prefixed_full_screen_alone_serves_and_back_leaves_it(self):
+        with Page("prefixed-full-screen") as page:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=PREFIXED_FULL_SCREEN_ONLY)
+            to_menu(page)
+            click_full_screen_button(page)
+            page.wait_for(lambda: page.evaluate(full_screen_entered("webkitFullscreenElement")),
+                          "full screen")
+            address = page.evaluate("location.href")
+            page.evaluate("history.back()")
+            page.wait_for(lambda: page.evaluate("!document.webkitFullscreenElement"),
+                          "full screen left")
+            self.assertEqual(page.evaluate("location.href"), address)
+            page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
+            self.assertEqual(uncaught(page), [])
 
 
 # The page as a phone lays it out: where the canvas is, the turn hint, the scroll and zoom.
@@ -420,11 +517,10 @@ class Installed(unittest.TestCase):
 DENSITIES = [
     (1000, 760, 2, False, 3),  # 1920x1440 of the screen's pixels for the 2000x1460 free
     (1280, 800, 1.5, False, 2),  # 1280x960 for 1920x1155
-    # A phone: 1280x960 for 2532x1080. Its size and place alone are checked: headless Chromium's
-    # software compositor draws any canvas scaled to 1280 screen pixels at this density with
-    # one column doubled in its middle, on a bare page too.
-    (844, 390, 3, True, 2),
-    (1366, 768, 1, False, None),  # 640x480 would be 65 % of the 984x738 free
+    # A phone, whose screen pixels are too small for a block's one more or less to show: the
+    # largest size, its whole height (1560x1170 of its 2532x1170) with the controls beside it.
+    (844, 390, 3, True, None),
+    (1366, 768, 1, False, None),  # 640x480 would be 62 % of the 1024x768 beside the controls
 ]
 
 
@@ -537,11 +633,13 @@ class Phone(unittest.TestCase):
                 "document.getElementById('controls').hidden && "
                 "!document.getElementById('touch-controls').hidden"))
             layout = page.evaluate(LAYOUT)
-            # As high as the phone allows beside the controls' line, 4:3, no turn hint.
+            # The phone's whole height, 4:3, the controls beside it; no turn hint.
             left, top, width, height = layout["canvas"]
             self.assertAlmostEqual(width / height, 4 / 3, delta=0.01)
-            self.assertGreater(height, 0.8 * layout["height"])
+            self.assertAlmostEqual(height, layout["height"], delta=0.5)
             self.assertFalse(layout["turn"])
+            page.keep("sideways")
+            check_controls_clear_of_the_picture(self, page)
 
             page.touch_page("touchStart", left + width / 2, top + height / 2)
             page.touch_page("touchEnd")

@@ -12,15 +12,17 @@ namespace {
 using std::chrono::microseconds;
 
 // Frames of the given work (drawing and presenting), each waiting for its slot, on a clock that
-// wakes `overshoot` late from every sleep: the intervals between the frames' slots.
+// wakes `overshoot` late from every sleep, the tick set as the first frame is made: the
+// intervals between the frames' slots.
 std::vector<microseconds> frame_intervals(const std::vector<microseconds> &work,
                                           microseconds overshoot) {
     std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    const std::chrono::steady_clock::time_point tick_set = now + work.front();
     std::chrono::steady_clock::time_point slot{};
     std::vector<microseconds> intervals;
     for (size_t frame = 0; frame < work.size(); ++frame) {
         now += work[frame];
-        const auto next = next_frame_slot(slot, now);
+        const auto next = next_frame_slot(slot, now, tick_set);
         if (frame > 0)
             intervals.push_back(std::chrono::duration_cast<microseconds>(next - slot));
         slot = next;
@@ -46,13 +48,47 @@ TEST(Pacing, FramesKeepAFixedScheduleAndNeverCatchUpInABurst) {
          {14 * ms, 14 * ms, 14 * ms},
          microseconds(0),
          {14 * ms, 14 * ms}},
-        {"a stall of several slots, then a slot apart again",
+        {"a stall of several slots, then back on the tick's grid, never within half a slot",
          {3 * ms, 3 * ms, 35 * ms, 3 * ms, 3 * ms},
          microseconds(200),
-         {10 * ms, 35200 * microseconds(1), 10 * ms, 10 * ms}},
+         {10 * ms, 35200 * microseconds(1), 14800 * microseconds(1), 10 * ms}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(frame_intervals(c.work, c.overshoot), c.intervals) << c.what;
+}
+
+// Frames drawn right after the last one was sent, as in the browser, where a sleep wakes up to a
+// millisecond late: the ticks that each frame's drawing reads. Each reads one more than the
+// one before, also after a stall that left the frames' phase just short of a tick.
+TEST(Pacing, EachFrameSeesOneTickMoreAfterAStallAsBefore) {
+    using Clock = std::chrono::steady_clock;
+    const microseconds ms(1000);
+    const microseconds send(500);
+    const microseconds overshoots[] = {microseconds(100), microseconds(900)};
+    const struct {
+        const char *what;
+        microseconds stall;
+    } cases[] = {
+        {"no stall", 2 * ms},
+        {"a stall that ends on a tick", 30 * ms},
+        {"a stall that ends just before a tick", 37500 * microseconds(1)},
+        {"a stall that ends just after a tick", 38500 * microseconds(1)},
+    };
+    for (const auto &c : cases) {
+        const Clock::time_point tick_set{std::chrono::hours(1)};
+        Clock::time_point drawn = tick_set + send;
+        Clock::time_point slot = tick_set;
+        std::vector<long> seen;
+        for (int frame = 0; frame < 16; ++frame) {
+            seen.push_back(static_cast<long>((drawn - tick_set) / std::chrono::milliseconds(10)));
+            const Clock::time_point made = drawn + (frame == 4 ? c.stall : 2 * ms);
+            slot = next_frame_slot(slot, made, tick_set);
+            drawn = std::max(slot, made) + overshoots[frame % 2] + send;
+        }
+        // From the second frame after the stall on.
+        for (size_t frame = 7; frame < seen.size(); ++frame)
+            EXPECT_EQ(seen[frame], seen[frame - 1] + 1) << c.what << ", frame " << frame;
+    }
 }
 
 // The next frame's events are taken as late as its work allows: its slot less the recent

@@ -101,9 +101,8 @@ TileMask tiles_where_bases_differ(BITMAP *base, uint64_t serial, BITMAP *other,
     return fresh.tiles;
 }
 
-// Copies back from the base the pending tiles among `tiles`, before they are drawn over.
-void restore_pending(const TileMask &tiles) {
-    TileMask due = tiles;
+// Copies back from the base the pending tiles among `due`, before they are drawn over.
+void restore_pending(TileMask due) {
     due.keep_only(records.kept_pending);
     if (due.empty())
         return;

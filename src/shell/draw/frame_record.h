@@ -17,7 +17,6 @@ constexpr int tile_rows = (screen_height + tile_size - 1) / tile_size;
 // A set of tiles: bit c of rows[r] is the tile at column c of tile row r.
 struct TileMask {
     uint64_t rows[tile_rows];
-
     void add(const TileMask &other) {
         for (int row = 0; row < tile_rows; ++row)
             rows[row] |= other.rows[row];

@@ -1,6 +1,7 @@
 // The frames' schedule that the present keeps (its calls are declared in present.h).
 #include "shell/draw/present.h"
 
+#include "shell/clock.h"
 #include "shell/platform/platform.h"
 
 #include <algorithm>
@@ -31,8 +32,11 @@ struct Schedule {
 Schedule schedule;
 } // namespace
 
-Clock::time_point next_frame_slot(Clock::time_point last_slot, Clock::time_point now) {
-    return std::max(last_slot + frame_period, now);
+Clock::time_point next_frame_slot(Clock::time_point last_slot, Clock::time_point now,
+                                  Clock::time_point grid_origin) {
+    const auto past = last_slot + frame_period / 2 - grid_origin;
+    const auto periods = past / frame_period - (past % frame_period < past.zero() ? 1 : 0);
+    return std::max(grid_origin + (periods + 1) * frame_period, now);
 }
 
 Clock::time_point input_moment(Clock::time_point next_slot, Clock::duration most_recent_work) {
@@ -52,7 +56,7 @@ void wait_for_slot() {
     const Clock::time_point now = Clock::now();
     schedule.recent_work[schedule.next_work] = now - schedule.events_taken_at;
     schedule.next_work = (schedule.next_work + 1) % recent_frames;
-    schedule.slot = next_frame_slot(schedule.slot, now);
+    schedule.slot = next_frame_slot(schedule.slot, now, tick_origin());
     const Clock::time_point send_at =
         send_moment(schedule.slot, schedule.events_due, schedule.events_taken_at, now);
     if (send_at > now)

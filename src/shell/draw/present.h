@@ -23,10 +23,11 @@ void watch_presents(std::function<void()> watcher);
 
 // The schedule's rules (pacing.cpp), plain functions of time.
 using SteadyTime = std::chrono::steady_clock::time_point;
-// One period after the last slot, not after its present's end; a slot past goes at once (no burst).
-SteadyTime next_frame_slot(SteadyTime last_slot, SteadyTime now);
-// The events for the frame due at `next_slot`: before it by the recent frames' most work, with a
-// spare, but never later than a little before the slot nor sooner than the slot before.
+// The slot of the tick's grid (from `grid_origin`) more than half a period after the last, so that
+// each frame sees one tick more; one already past goes at once (no burst).
+SteadyTime next_frame_slot(SteadyTime last_slot, SteadyTime now, SteadyTime grid_origin);
+// The events for the frame due at `next_slot`: before it by the recent frames' most work and a
+// spare, never later than a little before the slot nor sooner than the slot before.
 SteadyTime input_moment(SteadyTime next_slot, std::chrono::steady_clock::duration most_recent_work);
 // From events taken when due, a frame goes out once made; from events a press took early, when it
 // would have from events taken when due, so that frames stay evenly apart; else in its slot.

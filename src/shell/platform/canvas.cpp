@@ -150,11 +150,9 @@ void draw_everything(const SourcePixels &source) {
 
 // Sends the rectangles drawn to the window.
 void send_rects() {
-    if (!canvas.update_rects.empty()) {
+    if (!canvas.update_rects.empty())
         canvas.backend->send(canvas.update_rects.data(),
                              static_cast<int>(canvas.update_rects.size()));
-        canvas.update_rects.clear();
-    }
 }
 
 // The target to draw into, the picture planned afresh after a change; false when there is none.

@@ -16,8 +16,35 @@ void start_close_requests() {}
 
 // Waking on time.
 
+namespace {
+// Waits `left` milliseconds, giving the page its turn meanwhile (ASYNCIFY unwinds the game's
+// loop and resumes it when the promise settles). A browser's timer set from a timer's own
+// callback five deep (every wait of the game's loop, and SDL's yield after each put on the
+// canvas, is one) waits at least 4 ms, which would leave a frame 6 ms of its 10 for everything
+// else: so the timer's end is taken in a message to the page itself, and the game's loop never
+// runs inside a timer's callback. The timer wakes in whole milliseconds, up to one after the
+// moment: the next frame's slot is kept all the same, and waiting out the last fraction in
+// messages instead would keep the page busy. A hidden page's timers come about once a second,
+// and its frames as seldom.
+EM_ASYNC_JS(void, wait_in_page, (double left), {
+    let waker = Module['zodiWaker'];
+    if (!waker) {
+        const channel = new MessageChannel();
+        waker = Module['zodiWaker'] = {port : channel.port2, wake : null};
+        channel.port1.onmessage = function() {
+            waker.wake();
+        };
+    }
+    await new Promise(function(resolve) {
+        waker.wake = resolve;
+        setTimeout(
+            function() { waker.port.postMessage(null); }, Math.ceil(left));
+    });
+});
+} // namespace
+
 void wake_on_time() {
-    // The browser's timers are what they are.
+    // Each wait wakes as set out in wait_in_page.
 }
 
 bool sleeps_on_time() {
@@ -26,12 +53,11 @@ bool sleeps_on_time() {
 
 void sleep_until(std::chrono::steady_clock::time_point moment) {
     // The page runs on the browser's one thread: a sleep that spins would freeze it, so the
-    // game's loop gives the browser its turn (ASYNCIFY unwinds and resumes it) until then.
+    // game's loop gives the browser its turn until then.
     const auto left = moment - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero())
         return;
-    emscripten_sleep(
-        static_cast<unsigned>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+    wait_in_page(std::chrono::duration<double, std::milli>(left).count());
 }
 
 // The screen's name.
