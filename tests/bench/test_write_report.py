@@ -41,14 +41,15 @@ STATEMENTS = {
     "The page's files gzipped": ["goal under 3 MB:"],
     "The page's Brotli copies": ["goal under 1.7 MB:"],
     "The page's first lit intro frame": ["goal within 2000:"],
-    "Press to sound in headless Chromium": ["Goal: at most 50 ms in headless Chromium"],
+    "Press to sound in headless Chromium": ["Goal: at most 20 ms in headless Chromium"],
+    "The page's audio worklet": ["Goal, the page's audio worklet never ran dry:"],
 }
 
 # The goals that the folder's figures miss.
 MISSED = {"Worst game frame", "The song", "Each screen's loads", "CPU while playing under 10",
           "The same, 1920x1080", "CPU playing under kobodeluxe's", "100 presents",
           "Press to its picture", "The page's files gzipped",
-          "Press to sound in headless Chromium"}
+          "Press to sound in headless Chromium", "The page's audio worklet"}
 
 # The sections of the optional files press_to_sound.json and web.json.
 OPTIONAL_SECTIONS = {"From a press to its sound", "In the browser"}
