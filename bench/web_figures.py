@@ -2,12 +2,16 @@
 gzipped; how soon the intro is on the canvas after navigation, the start click given as soon
 as the page can take it, and on an emulated phone after a tap; the frames a second of a game,
 and side by side in Chromium, Firefox and WebKit; the time from a press to the beam's sound
-leaving the page; and Lighthouse's performance score. Each page in a fresh headless Chromium
-with an empty profile (or a fresh Firefox or WebKit, tests/e2e/web_engines.py), as on a first
-visit, served from 127.0.0.1.
+leaving the page; the page's audio worklet's underruns over a game, as it plays and with the
+page's main thread held up; and Lighthouse's performance score. Each page in a fresh headless
+Chromium with an empty profile (or a fresh Firefox or WebKit, tests/e2e/web_engines.py), as on a
+first visit, served from 127.0.0.1.
 
-The benchmark ends with status 1 when fewer than MIN_MEASURED presses show the beam's sound, or
-a sound comes before its press: better no figure than a wrong one.
+The benchmark ends with status 1 when fewer than MIN_MEASURED presses show the beam's sound, a
+sound comes before its press, or the tap that times the sound missed a quantum or saw the
+context's clock stray on the page: better no figure than a wrong one. It ends with an error when
+the page plays through SDL rather than its audio worklet, or the underruns' runs did not hold the
+page up or play the game's sound as asked.
 
 Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON
 with ZODI_LIGHTHOUSE naming Lighthouse's cli/index.js (without it, or where it is missing, the
@@ -31,8 +35,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import navigate  # noqa: E402
 import screens  # noqa: E402
-from web_page import Page, QuietHandler, QuietServer, WATCH_FRAMES, page_files  # noqa: E402
-from web_engines import FirefoxPage, WebKitPage  # noqa: E402
+from web_page import (Page, QuietHandler, QuietServer, WATCH_FRAMES, page_files,  # noqa: E402
+                      tap_worklet)
+from web_engines import ENGINES, FirefoxPage, WebKitPage  # noqa: E402
 from zodi_e2e import AUDIO_RATE  # noqa: E402
 
 LOADS = 5
@@ -75,44 +80,30 @@ WATCH_PRESSES = """(() => {
   }, true);
 })()"""
 
-# Wraps SDL's audio node once it plays: after SDL's mix, each call notes the page's clock at the
-# call, the audio context's time then, the time the buffer is to play at, and the buffer's
-# high-frequency energy (sum of squared first differences of left plus right over two) in chunks
-# of CHUNK samples.
-WATCH_SOUND = """(() => {
-  const node = Module.SDL2.audio.scriptProcessorNode;
-  const context = Module.SDL2.audioContext;
-  const mix = node.onaudioprocess;
-  const sound = window.zodiSound = { calls: [], rate: context.sampleRate,
-                                     bufferSize: node.bufferSize, last: 0 };
-  node.onaudioprocess = (event) => {
-    const now = performance.now();
-    const current = context.currentTime;
-    mix(event);
-    const output = event.outputBuffer;
-    const left = output.getChannelData(0);
-    const right = output.numberOfChannels > 1 ? output.getChannelData(1) : left;
-    const energies = [];
-    let previous = sound.last;
-    for (let start = 0; start < left.length; start += %d) {
-      let total = 0;
-      for (let i = start; i < Math.min(left.length, start + %d); i++) {
-        const mono = (left[i] + right[i]) / 2;
-        total += (mono - previous) * (mono - previous);
-        previous = mono;
-      }
-      energies.push(total);
-    }
-    sound.last = previous;
-    sound.calls.push([now, current, event.playbackTime, energies]);
-  };
-})()""" % (CHUNK, CHUNK)
-
 # Writes the page's /bzzt.mp2, given as base64, once the data files are in place, before main.
 PUT_NOISE = """(() => {
   const bytes = Uint8Array.from(atob('%s'), (c) => c.charCodeAt(0));
   Module.onRuntimeInitialized = () => FS.writeFile('/bzzt.mp2', bytes);
 })()"""
+
+# The worklet's underruns over a whole game (the game's minute and its final score), once as it
+# plays and once with the page's main thread held up for BUSY_MS every BUSY_EVERY_MS, as a long
+# frame or a collection of garbage would; a press over the sky every PRESS_EVERY seconds has the
+# mix go back and mix again all along.
+GAME_SECONDS = 60
+BUSY_MS = 40
+BUSY_EVERY_MS = 500
+UNDERRUN_PRESS_EVERY = 1.5
+HOLD_UP = """(() => {
+  window.zodiHeldUp = 0;
+  setInterval(() => {
+    const end = performance.now() + %d;
+    while (performance.now() < end);
+    zodiHeldUp++;
+  }, %d);
+})()""" % (BUSY_MS, BUSY_EVERY_MS)
+# A render quantum of Web Audio, in frames.
+QUANTUM = 128
 
 # Lighthouse's score moves with the machine's load: the median of a few runs.
 LIGHTHOUSE_RUNS = 3
@@ -182,9 +173,9 @@ def frames_of_a_game(folder):
 
 # The frames a second in each engine: a game watched for ENGINE_SECONDS once its countdown has
 # gone down once, so that UFOs fly and every frame has something new to put on the canvas.
-ENGINES = (("chromium", "Chromium (headless)", Page),
-           ("firefox", "Firefox (headless, WebDriver BiDi)", FirefoxPage),
-           ("webkit", "WebKitGTK (MiniBrowser on Xvfb, WebKitWebDriver)", WebKitPage))
+FRAME_ENGINES = (("chromium", "Chromium (headless)", Page),
+                 ("firefox", "Firefox (headless, WebDriver BiDi)", FirefoxPage),
+                 ("webkit", "WebKitGTK (MiniBrowser on Xvfb, WebKitWebDriver)", WebKitPage))
 ENGINE_SECONDS = 10
 
 # The page's wake-ups, counted from now on: the timers it sets (with their delay and when each
@@ -253,7 +244,7 @@ def frames_in_an_engine(folder, engine):
 
 def frames_in_each_engine(folder):
     """frames_in_an_engine for Chromium, Firefox and WebKit, one after the other, by name."""
-    return {engine[0]: frames_in_an_engine(folder, engine) for engine in ENGINES}
+    return {engine[0]: frames_in_an_engine(folder, engine) for engine in FRAME_ENGINES}
 
 
 def one_tap(folder):
@@ -295,58 +286,89 @@ def noise_for_the_beam():
             return f.read(), lead, rms
 
 
-def chunk_times(calls, rate, device_ms):
-    """Each noted chunk of the audio node's output as (call, energy, leaving ms): the page's
-    clock at the call plus how far ahead of the context's time then its first sample is to play,
-    plus the device's latencies."""
+def chunk_times(quanta, rate, device_ms):
+    """Each noted chunk of the worklet's output as (quantum, energy, leaving ms): the page's
+    clock when the tap's message came plus how far from the context's time then the chunk's first
+    sample was rendered, plus the device's latencies."""
     chunks = []
-    for index, (now, current, playback, energies) in enumerate(calls):
+    for index, (now, current, rendered, energies) in enumerate(quanta):
         for k, energy in enumerate(energies):
-            ahead = (playback + k * CHUNK / rate - current) * 1000
+            ahead = (rendered + k * CHUNK / rate - current) * 1000
             chunks.append((index, energy, now + ahead + device_ms))
     return chunks
 
 
-def sound_onset(calls, chunks, pressed, expected_energy):
+def sound_onset(quanta, chunks, pressed, expected_energy):
     """The first chunk of the beam's noise after a press at `pressed` (the page's clock), as an
-    index into `chunks`, or None. Looked for in the calls from EARLY_MS before the press."""
+    index into `chunks`, or None. Looked for in the quanta from EARLY_MS before the press."""
     before = [energy for index, energy, _ in chunks
-              if pressed - EARLY_MS - BASELINE_MS <= calls[index][0] < pressed - EARLY_MS]
+              if pressed - EARLY_MS - BASELINE_MS <= quanta[index][0] < pressed - EARLY_MS]
     if not before:
         return None
     threshold = max(statistics.median(before) * ONSET_RATIO, expected_energy / 10)
     for at, (index, energy, _) in enumerate(chunks):
-        called = calls[index][0]
-        if called < pressed - EARLY_MS:
+        came = quanta[index][0]
+        if came < pressed - EARLY_MS:
             continue
-        if called > pressed + ONSET_TIMEOUT_MS:
+        if came > pressed + ONSET_TIMEOUT_MS:
             return None
         if energy > threshold:
             return at
     return None
 
 
-def press_to_sound(folder):
+def clock_spread(quanta):
+    """How far the page's clock against the context's moved between the tap's messages: the
+    5th to 95th percentile of their difference, in ms."""
+    offsets = sorted(now - current * 1000 for now, current, _, _ in quanta)
+    return percentile(offsets, 0.95) - percentile(offsets, 0.05)
+
+
+def untrusted_tap(quanta, rate):
+    """Why the tap's quanta cannot be trusted to time the sound, or None: a quantum missed (the
+    tap's context times are not one quantum apart), or the page's clock against the context's
+    moving about by more than a quantum and a half between the tap's messages (the context's time
+    on the page's thread does not follow its audio thread)."""
+    step = QUANTUM / rate
+    gaps = [b[2] - a[2] for a, b in zip(quanta, quanta[1:]) if abs(b[2] - a[2] - step) > 1e-6]
+    if gaps:
+        return "%d quanta of the tap not one after another (%s s)" % (len(gaps), gaps[:5])
+    spread = clock_spread(quanta)
+    if spread > 1.5 * step * 1000:
+        return "the page's clock against the context's moved by %.1f ms" % spread
+    return None
+
+
+def press_to_sound(folder, engine=None):
     """From a press of the mouse button over the sky in a game to the beam's first sample
     leaving the page's audio graph. The beam's loop, bzzt.mp2, is swapped in the page's file
     system before main for the loud white noise of bench/press_to_sound.py, so that its onset
     stands clear of the music. PRESSES presses of PRESS_SECONDS, PRESS_SPACING apart (plus up to
     PRESS_SPREAD). Press: the DOM event's timeStamp (pointerdown or mousedown, whichever is
-    earlier). Sound: SDL's audio node (a ScriptProcessorNode) is wrapped to note, after SDL's
-    mix, the high-frequency energy of its output in chunks of CHUNK samples; a chunk leaves the
-    graph at the page's clock at its call + (the call's playbackTime + its place / the rate - the
-    context's currentTime at the call), and the device's baseLatency + outputLatency on top.
-    The noise's own lead of decoded frames is taken off. For each press also the page's part
-    (press to the call that gives the onset), the graph and device's part (the rest), and the
-    first frame put on the canvas after the press."""
+    earlier). Sound: a tap (web_page.TAP_WORKLET) between the game's audio worklet and the
+    context's destination notes each render quantum's context time and the high-frequency energy
+    of its output in chunks of CHUNK samples; a chunk is rendered at the page's clock when the
+    tap's message came + (its context time + its place / the rate - the context's currentTime
+    then), and leaves the graph the device's baseLatency + outputLatency later. The noise's own
+    lead of decoded frames is taken off. For each press also the page's part (press to the onset
+    rendered), the device's part (the rest), and the first frame put on the canvas after the
+    press; and the worklet's underruns over the presses. In headless Chromium, or in another
+    engine (a name of web_engines.ENGINES), whose watchers go in once the page has loaded."""
     noise, lead, noise_rms = noise_for_the_beam()
     # A chunk's high-frequency energy as the mix plays the noise at full volume, in the floats
     # of Web Audio: white noise's first differences carry twice its power.
     expected_energy = 2 * CHUNK * (noise_rms / 32768) ** 2
-    with Page("bench-press-to-sound", folder=folder) as page:
+    if engine is None:
+        page = Page("bench-press-to-sound", folder=folder)
         page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_FRAMES)
         page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_PRESSES)
+    else:
+        page = ENGINES[engine]("bench-press-to-sound", folder=folder)
+    with page:
         page.open()
+        if engine is not None:
+            page.evaluate(WATCH_FRAMES)
+            page.evaluate(WATCH_PRESSES)
         page.evaluate(PUT_NOISE % base64.b64encode(noise).decode())
         page.start_click()
         navigate.wait_for_named(page, "intro")
@@ -354,16 +376,19 @@ def press_to_sound(folder):
         navigate.choose_game(page)
         if page.evaluate("FS.readFile('/bzzt.mp2').length") != len(noise):
             raise RuntimeError("the page's bzzt.mp2 is not the noise")
-        page.wait_for(lambda: page.evaluate("Module.SDL2.audioContext.state") == "running",
+        page.wait_for(lambda: page.evaluate("zodiAudio.context.state") == "running",
                       "the audio context running")
-        page.evaluate(WATCH_SOUND)
+        if not page.evaluate("!!zodiAudio.node"):
+            raise RuntimeError("the page plays its sound through SDL, not its audio worklet")
+        page.evaluate(tap_worklet(CHUNK, keep=True))
         page.move(*AIM)
         navigate.wait_for_full_energy(page)
         navigate.wait_for_countdown(page, 1)
         # A baseline of sound before the first press.
-        page.wait_for(lambda: page.evaluate("zodiSound.calls.length") * 1000 * page.evaluate(
-            "zodiSound.bufferSize / zodiSound.rate") > 2 * BASELINE_MS, "the sound noted")
+        page.wait_for(lambda: page.evaluate("zodiTap.quanta.length") * QUANTUM * 1000 /
+                      AUDIO_RATE > 2 * BASELINE_MS, "the sound noted")
         page.evaluate("zodiPresses.pointerdown.length = zodiPresses.mousedown.length = 0")
+        underruns_before, late_before = page.evaluate("[zodiAudio.underruns, zodiAudio.late]")
         spread = random.Random(1)
         next_press = time.monotonic()
         for _ in range(PRESSES):
@@ -372,15 +397,20 @@ def press_to_sound(folder):
             next_press += PRESS_SPACING + spread.uniform(0, PRESS_SPREAD)
             page.hold(PRESS_SECONDS)
         last = page.evaluate("performance.now()")
-        page.wait_for(lambda: page.evaluate("zodiSound.calls.at(-1)[0]") >
+        page.wait_for(lambda: page.evaluate("zodiTap.quanta.at(-1)[0]") >
                       last + ONSET_TIMEOUT_MS, "the sound after the last press")
+        underruns, late, late_frames = page.evaluate(
+            "[zodiAudio.underruns, zodiAudio.late, zodiAudio.lateFrames]")
+        underruns -= underruns_before
+        late_visit = late
+        late -= late_before
         downs = page.evaluate("[zodiPresses.pointerdown, zodiPresses.mousedown]")
-        calls = page.evaluate("zodiSound.calls")
+        quanta = page.evaluate("zodiTap.quanta")
         frames = page.evaluate("zodiFrames.times")
         context = page.evaluate(
-            "(() => { const c = Module.SDL2.audioContext; return { sample_rate: c.sampleRate, "
-            "base_latency_ms: c.baseLatency * 1000, output_latency_ms: c.outputLatency * 1000, "
-            "buffer_frames: Module.SDL2.audio.scriptProcessorNode.bufferSize }; })()")
+            "(() => { const c = zodiAudio.context; return { sample_rate: c.sampleRate, "
+            "base_latency_ms: c.baseLatency * 1000, output_latency_ms: c.outputLatency * 1000 "
+            "}; })()")
 
     if len(downs[0]) != PRESSES or len(downs[1]) != PRESSES:
         raise RuntimeError("%d presses given, the page saw %d pointerdown and %d mousedown" %
@@ -388,32 +418,36 @@ def press_to_sound(folder):
     rate = context["sample_rate"]
     device_ms = context["base_latency_ms"] + context["output_latency_ms"]
     lead_ms = lead * 1000 / AUDIO_RATE
-    chunks = chunk_times(calls, rate, device_ms)
+    chunks = chunk_times(quanta, rate, device_ms)
+    rendered = chunk_times(quanta, rate, 0)
     per_press = []
     for pointer, mouse in zip(*downs):
         pressed = min(pointer, mouse)
         figures = {"pressed_ms": pressed, "sound_ms": None, "page_ms": None, "graph_ms": None,
                    "frame_ms": next((t - pressed for t in frames if t >= pressed), None)}
-        at = sound_onset(calls, chunks, pressed, expected_energy)
+        at = sound_onset(quanta, chunks, pressed, expected_energy)
         if at is not None:
-            index, _, leaving = chunks[at]
+            _, _, leaving = chunks[at]
             figures["sound_ms"] = leaving - lead_ms - pressed
-            figures["page_ms"] = calls[index][0] - pressed
+            figures["page_ms"] = rendered[at][2] - lead_ms - pressed
             figures["graph_ms"] = figures["sound_ms"] - figures["page_ms"]
         per_press.append(figures)
 
-    # The audio node's calls over the presses (reading the canvas before them holds up the
-    # page's thread, and its calls with it).
-    over = [c[0] for c in calls if downs[0][0] - EARLY_MS - BASELINE_MS <= c[0] <= last]
+    # The tap's messages over the presses (reading the canvas before them holds up the page's
+    # thread, and the messages with it).
+    over = sorted({q[0] for q in quanta if downs[0][0] - EARLY_MS - BASELINE_MS <= q[0] <= last})
     intervals = [b - a for a, b in zip(over, over[1:])]
     measured = [p for p in per_press if p["sound_ms"] is not None]
     result = {
         "presses": PRESSES, "measured": len(measured), "press_seconds": PRESS_SECONDS,
         "press_spacing_seconds": PRESS_SPACING, "chunk_frames": CHUNK,
         "noise_lead_frames": lead, **context, "device_ms": device_ms,
-        "buffer_ms": context["buffer_frames"] * 1000 / rate,
-        "call_interval_median_ms": statistics.median(intervals),
-        "call_interval_max_ms": max(intervals),
+        "quantum_frames": QUANTUM, "queued_ahead_ms": 100,
+        "tap_message_interval_median_ms": statistics.median(intervals),
+        "tap_message_interval_max_ms": max(intervals),
+        "underruns": underruns, "late": late, "late_visit": late_visit,
+        "late_frames_max": late_frames,
+        "clock_spread_ms": clock_spread(quanta), "untrusted": untrusted_tap(quanta, rate),
         "per_press": per_press,
     }
     for key in ("sound_ms", "page_ms", "graph_ms", "frame_ms"):
@@ -422,6 +456,46 @@ def press_to_sound(folder):
             result[key] = {"median": statistics.median(values), "min": min(values),
                            "max": max(values), "p90": percentile(values, 0.9)}
     return result
+
+
+def underruns_over_a_game(folder, held_up):
+    """The worklet's underruns (render quanta it could not fill) over a whole game of
+    GAME_SECONDS and its final score, a press over the sky every UNDERRUN_PRESS_EVERY seconds;
+    with `held_up`, the page's main thread busy for BUSY_MS every BUSY_EVERY_MS meanwhile. With
+    the quanta the worklet played, and how often the main thread was held up."""
+    with Page("bench-underruns", folder=folder) as page:
+        page.start()
+        navigate.wait_for_named(page, "intro")
+        navigate.leave_for_menu(page)
+        since = len(page.screens_named())
+        navigate.choose_game(page)
+        page.wait_for(lambda: page.evaluate("zodiAudio.context.state") == "running",
+                      "the audio context running")
+        if not page.evaluate("!!zodiAudio.node"):
+            raise RuntimeError("the page plays its sound through SDL, not its audio worklet")
+        page.move(*AIM)
+        if held_up:
+            page.evaluate(HOLD_UP)
+        before = page.evaluate("[zodiAudio.underruns, zodiAudio.played]")
+        start = time.monotonic()
+        # Until the game hands back to the menu after its minute and its score.
+        while page.screens_named()[since:].count("menu") == 0:
+            if time.monotonic() - start > GAME_SECONDS + 30:
+                raise RuntimeError("the game did not end after %d s" % GAME_SECONDS)
+            page.hold(PRESS_SECONDS)
+            time.sleep(UNDERRUN_PRESS_EVERY - PRESS_SECONDS)
+        after = page.evaluate("[zodiAudio.underruns, zodiAudio.played]")
+        seconds = time.monotonic() - start
+        held = page.evaluate("window.zodiHeldUp || 0")
+    if held_up and held < 0.8 * seconds * 1000 / BUSY_EVERY_MS:
+        raise RuntimeError("the main thread was held up %d times in %.0f s" % (held, seconds))
+    played = after[1] - before[1]
+    if played < 0.9 * seconds * AUDIO_RATE:
+        raise RuntimeError("the worklet played %.1f s of sound in %.1f s" %
+                           (played / AUDIO_RATE, seconds))
+    return {"seconds": seconds, "underruns": after[0] - before[0], "played_frames": played,
+            "held_up": held, "busy_ms": BUSY_MS if held_up else 0,
+            "busy_every_ms": BUSY_EVERY_MS if held_up else None}
 
 
 def lighthouse_run(cli, url, work):
@@ -472,6 +546,28 @@ def lighthouse(folder):
     return figures
 
 
+def refusal(sound):
+    """Why a run of press_to_sound gives no figure to trust, or None."""
+    early = [p for p in sound["per_press"] if p["sound_ms"] is not None and p["sound_ms"] < 0]
+    if early or sound["measured"] < MIN_MEASURED or sound["untrusted"]:
+        return "%d of %d presses showed the beam's sound (need %d), %d before its press%s" % (
+            sound["measured"], sound["presses"], MIN_MEASURED, len(early),
+            "; " + sound["untrusted"] if sound["untrusted"] else "")
+    return None
+
+
+def press_to_sound_elsewhere(folder, engine):
+    """press_to_sound in another engine, or why it gives no figure there."""
+    try:
+        sound = press_to_sound(folder, engine)
+    except RuntimeError as error:
+        return {"refused": str(error)}
+    why = refusal(sound)
+    if why:
+        return {"refused": why, "sound_ms": sound.get("sound_ms")}
+    return sound
+
+
 def percentile(values, share):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
@@ -501,11 +597,16 @@ def main():
     }
     figures["engines"] = frames_in_each_engine(folder)
     sound = figures["press_to_sound"] = press_to_sound(folder)
-    early = [p for p in sound["per_press"] if p["sound_ms"] is not None and p["sound_ms"] < 0]
-    if early or sound["measured"] < MIN_MEASURED:
+    why = refusal(sound)
+    if why:
         print(json.dumps(sound, indent=2))
-        sys.exit("web_figures: %d of %d presses showed the beam's sound (need %d), %d before "
-                 "its press" % (sound["measured"], sound["presses"], MIN_MEASURED, len(early)))
+        sys.exit("web_figures: " + why)
+    figures["underruns"] = {"game": underruns_over_a_game(folder, False),
+                            "held_up": underruns_over_a_game(folder, True)}
+    # The same presses in Firefox and WebKit (tests/e2e/web_engines.py), as far as their clocks
+    # let the tap time them.
+    figures["press_to_sound_engines"] = {engine: press_to_sound_elsewhere(folder, engine)
+                                         for engine in ENGINES}
     figures["lighthouse"] = lighthouse(folder)
     with open(output, "w") as f:
         json.dump(figures, f, indent=2)
@@ -515,6 +616,7 @@ def main():
                       "engines": figures["engines"],
                       "press_to_sound": {key: sound[key] for key in sound
                                          if key != "per_press"},
+                      "underruns": figures["underruns"],
                       "lighthouse": figures["lighthouse"]}, indent=2))
 
 

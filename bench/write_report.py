@@ -414,7 +414,8 @@ def web_section(out, mark, web, native_press=None):
     if "engines" in web:
         web_engines(out, mark, web["engines"])
     if "press_to_sound" in web:
-        web_press_to_sound(out, mark, web["press_to_sound"], native_press)
+        web_press_to_sound(out, mark, web["press_to_sound"], native_press,
+                           web.get("underruns"), web.get("press_to_sound_engines"))
     if "lighthouse" in web:
         web_lighthouse(out, web["lighthouse"])
 
@@ -471,60 +472,92 @@ def web_phone(out, phone):
     out("")
 
 
-def web_press_to_sound(out, mark, press, native):
-    """From a press to the beam's sound leaving the page, its parts and its goal."""
+def web_press_to_sound(out, mark, press, native, underruns, engines=None):
+    """From a press to the beam's sound leaving the page, its parts and its goal; the audio
+    worklet's underruns over a game, as it plays and with the page's main thread held up."""
     out("### From a press to its sound, in the browser")
+    out("")
+    out("The game plays through an audio worklet of the page's own: the main thread mixes "
+        "%.0f ms ahead of it and posts it the frames, and when what plays changes (a sound "
+        "started or stopped, a volume) mixes again from the frame that the worklet plays now, in "
+        "place of what it had queued; the worklet reports where it plays." %
+        press["queued_ahead_ms"])
     out("")
     out("In a game the mouse button is pressed %d times over the sky, %.2f s each, %.2f s apart "
         "or a little more. The beam's sound is swapped for the white noise of "
         "`bench/press_to_sound.py`, written into the page's file system before main. Press: "
-        "the DOM event's timeStamp (pointerdown or mousedown, in the capture phase). Sound: "
-        "SDL plays through a ScriptProcessorNode, wrapped to note after SDL's mix the page's "
-        "clock, the audio context's currentTime and the call's playbackTime, and the output's "
-        "high-frequency energy in chunks of %d samples; the noise's first chunk leaves the "
-        "graph at the call's time + (playbackTime + its place / rate - currentTime), plus the "
-        "context's baseLatency (%.1f ms) and outputLatency (%.1f ms) as the browser reports "
-        "them; less the noise's own %d decoded frames of lead. The page's part runs from the "
-        "press to the call of the audio node that gives the onset; the graph's part is the "
-        "rest (the node's buffer ahead of the context, and the device's latencies)." %
+        "the DOM event's timeStamp (pointerdown or mousedown, in the capture phase). Sound: a "
+        "tap, an audio worklet of the benchmark's own between the game's worklet and the "
+        "context's destination, notes each render quantum's context time and the output's "
+        "high-frequency energy in chunks of %d samples; the noise's first chunk is rendered at "
+        "the page's clock when the tap's message came + (the quantum's time + the chunk's place "
+        "/ rate - the context's currentTime then), and leaves the graph the context's "
+        "baseLatency (%.1f ms) and outputLatency (%.1f ms) later, as the browser reports them; "
+        "less the noise's own %d decoded frames of lead. The page's part runs from the press to "
+        "the onset rendered; the device's part is the rest." %
         (press["presses"], press["press_seconds"], press["press_spacing_seconds"],
          press["chunk_frames"], press["base_latency_ms"], press["output_latency_ms"],
          press["noise_lead_frames"]))
     out("")
-    out("The audio context runs at %d Hz; the audio node's buffer is %d frames (%.1f ms), its "
-        "calls %.1f ms apart (median; at most %.1f ms over the presses)." %
-        (press["sample_rate"], press["buffer_frames"], press["buffer_ms"],
-         press["call_interval_median_ms"], press["call_interval_max_ms"]))
+    out("The audio context runs at %d Hz, in quanta of %d frames; the tap's messages came "
+        "%.1f ms apart (median; at most %.1f ms over the presses). Over the presses, %d of the "
+        "mixes again came to the worklet after the frame they began at had played; over the "
+        "whole visit %d, by at most %d frames, which it played on from the frame that played. "
+        "The page's clock and the context's are matched at each of the tap's messages, to "
+        "within the steps in which the context's time moves on the page's thread: the page's "
+        "part may come out a little below zero." %
+        (press["sample_rate"], press["quantum_frames"], press["tap_message_interval_median_ms"],
+         press["tap_message_interval_max_ms"], press["late"], press["late_visit"],
+         press["late_frames_max"]))
     out("")
     out("| | Median | Min | p90 | Max |")
     out("|---|---:|---:|---:|---:|")
     for label, key in (("press to sound leaving the page", "sound_ms"),
-                       ("the page's part: press to the audio node's call with the onset",
-                        "page_ms"),
-                       ("the graph's part: that call to the sound leaving", "graph_ms"),
+                       ("the page's part: press to the onset rendered", "page_ms"),
+                       ("the device's part: baseLatency and outputLatency", "graph_ms"),
                        ("press to the next frame on the canvas", "frame_ms")):
         if key in press:
             figure = press[key]
             out("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms |" %
                 (label, figure["median"], figure["min"], figure["p90"], figure["max"]))
     out("")
-    if "graph_ms" in press:
-        out("Of the graph's part, %.1f ms is the device's (baseLatency and outputLatency), and "
-            "the rest, %.1f ms at the median, the audio node's buffer played ahead of the "
-            "context (%.1f ms) and where in it the onset lies." %
-            (press["device_ms"], press["graph_ms"]["median"] - press["device_ms"],
-             press["buffer_ms"]))
-        out("")
-    sound = press["sound_ms"]["median"]
-    out("%d of %d presses measured. Goal: at most 50 ms in headless Chromium (the median). "
-        "Measured: **%.1f ms**: %s." %
-        (press["measured"], press["presses"], sound,
-         mark("Press to sound in headless Chromium at most 50 ms", "%.1f ms" % sound,
-              sound <= 50)))
+    sound = press["sound_ms"]
+    out("%d of %d presses measured. Goal: at most 20 ms in headless Chromium (the median), 30 ms "
+        "at the 90th percentile. Measured: **%.1f ms**, p90 %.1f ms: %s." %
+        (press["measured"], press["presses"], sound["median"], sound["p90"],
+         mark("Press to sound in headless Chromium at most 20 ms, p90 30 ms",
+              "%.1f ms, p90 %.1f ms" % (sound["median"], sound["p90"]),
+              sound["median"] <= 20 and sound["p90"] <= 30)))
     if native and "sound_ms" in native:
         out("The native game's press to sound, through PulseAudio (above): %.1f ms (median)." %
             native["sound_ms"]["median"])
     out("")
+    if engines:
+        said = []
+        for engine, figures in sorted(engines.items()):
+            engine = {"firefox": "Firefox", "webkit": "WebKit"}.get(engine, engine)
+            if "refused" in figures:
+                said.append("%s: no figure (%s)" % (engine, figures["refused"]))
+            else:
+                said.append("%s: %.1f ms (median), p90 %.1f ms, its device's latencies %.1f ms" %
+                            (engine, figures["sound_ms"]["median"], figures["sound_ms"]["p90"],
+                             figures["device_ms"]))
+        out("The same presses in the other engines (tests/e2e/web_engines.py, each with a sound "
+            "server of its own): %s." % "; ".join(said))
+        out("")
+    if underruns:
+        game, held = underruns["game"], underruns["held_up"]
+        out("The worklet's underruns (render quanta it could not fill) over a whole game, its "
+            "minute and its final score, a press over the sky every 1.5 s: %d in %.0f s as it "
+            "plays; %d in %.0f s with the page's main thread held up for %d ms every %d ms (held "
+            "up %d times). Over the presses above: %d. Goal, the page's audio worklet never ran "
+            "dry: %s." %
+            (game["underruns"], game["seconds"], held["underruns"], held["seconds"],
+             held["busy_ms"], held["busy_every_ms"], held["held_up"], press["underruns"],
+             mark("The page's audio worklet never ran dry in a game, nor with its main thread "
+                  "held up", "%d and %d underruns" % (game["underruns"], held["underruns"]),
+                  game["underruns"] == 0 and held["underruns"] == 0)))
+        out("")
 
 
 def web_lighthouse(out, lighthouse):

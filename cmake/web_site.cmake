@@ -1,7 +1,8 @@
 # Puts the page together (cmake -P, run after each link of the browser's program): the program's
-# three files named by a hash of their content, the page and its service worker naming them, the
-# manifest and its icons. A browser may keep a file under a hashed name for ever, and a new build
-# has new names: a page never runs with files of two builds.
+# three files and the page's sound scripts named by a hash of their content, the page and its
+# service worker naming them, the manifest and its icons. A browser may keep a file under a
+# hashed name for ever, and a new build has new names: a page never runs with files of two
+# builds.
 #   -DPROGRAM_DIR=  folder of zodi-vod-odido.js, .wasm and .data as emscripten made them
 #   -DPAGE_DIR=     the page's sources (web/)
 #   -DICON_DIR=     the icons that the Linux build drew
@@ -41,6 +42,18 @@ foreach(extension js wasm data)
 endforeach()
 file(REMOVE ${SITE_DIR}/program.js)
 
+# The page's sound (audio.js) and its audio worklet, named by their content as well.
+foreach(script audio audio-worklet)
+    file(SHA256 ${PAGE_DIR}/${script}.js hash)
+    string(SUBSTRING ${hash} 0 16 hash)
+    set(name ${script}.${hash}.js)
+    file(COPY_FILE ${PAGE_DIR}/${script}.js ${SITE_DIR}/${name})
+    string(TOUPPER ${script} upper)
+    string(REPLACE "-" "_" upper ${upper})
+    set(ZODI_${upper}_JS ${name})
+    string(APPEND build_hashes "${hash}\n")
+endforeach()
+
 set(icons icon.png)
 file(COPY_FILE ${ICON_DIR}/icon-64.png ${SITE_DIR}/icon.png)
 foreach(size 192 512)
@@ -63,7 +76,7 @@ string(SHA256 ZODI_BUILD_ID "${build_hashes}")
 string(SUBSTRING ${ZODI_BUILD_ID} 0 16 ZODI_BUILD_ID)
 set(ZODI_SITE_FILES "")
 foreach(file index.html ${ZODI_PROGRAM_JS} ${ZODI_PROGRAM_WASM} ${ZODI_PROGRAM_DATA}
-        manifest.webmanifest ${icons})
+        ${ZODI_AUDIO_JS} ${ZODI_AUDIO_WORKLET_JS} manifest.webmanifest ${icons})
     string(APPEND ZODI_SITE_FILES "  '${file}',\n")
 endforeach()
 configure_file(${PAGE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)

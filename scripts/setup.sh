@@ -22,8 +22,8 @@ ZODI_PACKAGES=(
 # window manager and tools that drive the game, a sound server, the checkers of the installed
 # files (manual page, software-centre metadata), Mesa's OpenGL drivers for the GPU's way of
 # drawing, a Wayland compositor and zenity (SDL's message boxes there), clang for the fuzz
-# targets and shellcheck for the scripts. Only ./test and the scripts install these: the sound
-# server among them is not for a player's desktop.
+# targets, shellcheck for the scripts and node for the page's audio worklet. Only ./test and the
+# scripts install these: the sound server among them is not for a player's desktop.
 ZODI_TEST_PACKAGES=(
     pocketsphinx pocketsphinx-en-us
     xvfb xauth xdotool x11-utils openbox wmctrl imagemagick desktop-file-utils
@@ -32,6 +32,7 @@ ZODI_TEST_PACKAGES=(
     pulseaudio pulseaudio-utils
     clang libclang-rt-14-dev
     shellcheck
+    nodejs
 )
 
 # zodi_install_missing PACKAGE...: installs those of the packages that are not installed yet,

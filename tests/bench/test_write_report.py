@@ -41,7 +41,8 @@ STATEMENTS = {
     "The page's files gzipped": ["goal under 3 MB:"],
     "The page's Brotli copies": ["goal under 1.7 MB:"],
     "The page's first lit intro frame": ["goal within 2000:"],
-    "Press to sound in headless Chromium": ["Goal: at most 50 ms in headless Chromium"],
+    "Press to sound in headless Chromium": ["Goal: at most 20 ms in headless Chromium"],
+    "The page's audio worklet": ["Goal, the page's audio worklet never ran dry:"],
     "99 or more frames a second in every engine": ["Goal: 99 or more frames a second in each"],
 }
 
@@ -49,7 +50,8 @@ STATEMENTS = {
 MISSED = {"Worst game frame", "The song", "Each screen's loads", "CPU while playing under 10",
           "The same, 1920x1080", "CPU playing under kobodeluxe's", "100 presents",
           "Press to its picture", "The page's files gzipped",
-          "Press to sound in headless Chromium", "99 or more frames a second in every engine"}
+          "Press to sound in headless Chromium", "The page's audio worklet",
+          "99 or more frames a second in every engine"}
 
 # The sections of the optional files press_to_sound.json and web.json.
 OPTIONAL_SECTIONS = {"From a press to its sound", "In the browser"}

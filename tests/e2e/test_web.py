@@ -20,27 +20,39 @@ import navigate
 import screens
 from navigate import energy, to_intro, to_menu
 from web_page import (BUILD, WATCH_FRAMES, Page, QuietHandler, QuietServer, page_files,
-                      program_files)
+                      program_files, tap_worklet)
 from zodi_e2e import within
 
 # Peak of the samples the page's audio node gives the browser: clearly more than silence.
 AUDIBLE = 0.05
 
-# Counts the calls of SDL's audio node and keeps the loudest sample it gives, from now on.
-WATCH_AUDIO = """(() => {
+# Where SDL plays the sound: counts the calls of its audio node and keeps the loudest sample it
+# gives, from now on, in zodiTap as the worklet's tap keeps it.
+WATCH_SDL_AUDIO = """(() => {
   const node = Module.SDL2.audio.scriptProcessorNode;
   const mix = node.onaudioprocess;
-  window.zodiAudio = { calls: 0, peak: 0 };
+  window.zodiTap = { calls: 0, peak: 0 };
   node.onaudioprocess = (event) => {
     mix(event);
-    zodiAudio.calls++;
+    zodiTap.calls++;
     for (let c = 0; c < event.outputBuffer.numberOfChannels; c++) {
       const samples = event.outputBuffer.getChannelData(c);
       for (let i = 0; i < samples.length; i++)
-        zodiAudio.peak = Math.max(zodiAudio.peak, Math.abs(samples[i]));
+        zodiTap.peak = Math.max(zodiTap.peak, Math.abs(samples[i]));
     }
   };
 })()"""
+
+# The game's output is open: the page's audio worklet's, or SDL's.
+OUTPUT_OPEN = "!!(window.zodiAudio && zodiAudio.node) || !!(Module.SDL2 && Module.SDL2.audio)"
+
+
+def watch_audio(page):
+    """The loudest sample that the game gives the audio graph from now on, in zodiTap.peak."""
+    if page.evaluate("!!(window.zodiAudio && zodiAudio.node)"):
+        page.evaluate(tap_worklet())
+    else:
+        page.evaluate(WATCH_SDL_AUDIO)
 
 # Installed before the page's own scripts: each screen wake lock the page is given, and whether
 # it is still held.
@@ -66,11 +78,11 @@ def start_the_intro_with_sound(test, page):
     test.assertFalse(page.evaluate("!!document.getElementById('start')"))
     test.assertEqual(page.evaluate("[canvas.width, canvas.height]"), [640, 480])
     page.wait_for(lambda: page.evaluate(
-        "Module.SDL2 && Module.SDL2.audio && Module.SDL2.audioContext.state") == "running",
+        "(%s) && Module.SDL2.audioContext.state" % OUTPUT_OPEN) == "running",
         "the audio context running")
     test.assertEqual(page.evaluate("Module.SDL2.audioContext.sampleRate"), 44100)
-    page.evaluate(WATCH_AUDIO)
-    page.wait_for(lambda: page.evaluate("zodiAudio.peak") > AUDIBLE, "the intro's music",
+    watch_audio(page)
+    page.wait_for(lambda: page.evaluate("zodiTap.peak") > AUDIBLE, "the intro's music",
                   timeout=10)
 
 
@@ -339,6 +351,104 @@ class WithoutFullScreen(unittest.TestCase):
             self.assertEqual(page.evaluate("location.href"), address)
             page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
             self.assertEqual(uncaught(page), [])
+
+
+# Installed before the page's own scripts: counts the ScriptProcessorNodes made, one of which
+# SDL's output makes.
+COUNT_SCRIPT_PROCESSORS = """(() => {
+  window.zodiScriptProcessors = 0;
+  const make = AudioContext.prototype.createScriptProcessor;
+  AudioContext.prototype.createScriptProcessor = function (...args) {
+    zodiScriptProcessors++;
+    return make.apply(this, args);
+  };
+})()"""
+
+# Installed before the page's own scripts: a browser without audio worklets.
+NO_WORKLETS = """(() => {
+  delete window.AudioWorkletNode;
+  for (const type of [window.BaseAudioContext, window.AudioContext])
+    delete type.prototype.audioWorklet;
+})()"""
+
+# The game's audio context, suspended as an interruption leaves it (a call, another app, the
+# screen locked); its state once it is.
+SUSPEND = "Module.SDL2.audioContext.suspend().then(() => Module.SDL2.audioContext.state)"
+
+
+def heard_again(page, what):
+    """Waits for the game's sound heard anew: the peak kept from zero on."""
+    page.evaluate("zodiTap.peak = 0")
+    page.wait_for(lambda: page.evaluate("zodiTap.peak") > AUDIBLE, what, timeout=10)
+
+
+class Sound(unittest.TestCase):
+    """The game's sound through the page's audio worklet, SDL's where the browser has none, and
+    the audio context taken up again after an interruption."""
+
+    def test_the_sound_plays_through_the_pages_audio_worklet_and_not_sdls_audio_node(self):
+        with Page("worklet") as page:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_SCRIPT_PROCESSORS)
+            start_the_intro_with_sound(self, page)
+            self.assertTrue(page.evaluate("zodiAudio.node instanceof AudioWorkletNode"))
+            # The worklet plays on: a second more of the mix, reported by the worklet itself.
+            played = page.evaluate("zodiAudio.played")
+            page.wait_for(lambda: page.evaluate("zodiAudio.played") >= played + 44100,
+                          "a second more played by the worklet")
+            self.assertEqual(page.evaluate("zodiScriptProcessors"), 0)
+            self.assertFalse(page.evaluate("!!Module.SDL2.audio"), "SDL's output opened")
+
+    def test_without_audio_worklets_sdls_audio_node_plays_the_sound(self):
+        with Page("no-worklet") as page:
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=NO_WORKLETS)
+            page.call("Page.addScriptToEvaluateOnNewDocument", source=COUNT_SCRIPT_PROCESSORS)
+            start_the_intro_with_sound(self, page)
+            self.assertEqual(page.evaluate("zodiScriptProcessors"), 1)
+            self.assertEqual(page.evaluate("[typeof zodiAudio, zodiAudio.node]"),
+                             ["object", None])
+            self.assertGreater(page.evaluate("zodiTap.calls"), 0)
+
+    def test_an_interrupted_game_is_heard_again_after_the_next_tap(self):
+        with Page("interrupted") as page:
+            to_menu(page)
+            navigate.choose_game(page)
+            page.move(320, 150)
+            watch_audio(page)
+            heard_again(page, "the game's sound")
+            self.assertEqual(page.evaluate(SUSPEND), "suspended")
+            page.evaluate("zodiTap.peak = 0")
+            self.assertIsNone(within(lambda: page.evaluate("zodiTap.peak") > AUDIBLE,
+                                     timeout=1), "heard while interrupted")
+            page.press_and_release()
+            page.wait_for(lambda: page.evaluate("Module.SDL2.audioContext.state") == "running",
+                          "the audio context running again")
+            heard_again(page, "the game's sound again")
+
+    def test_a_page_hidden_plays_on_and_shown_again_takes_its_sound_up_again(self):
+        with Page("hidden") as page:
+            to_menu(page)
+            navigate.choose_game(page)
+            watch_audio(page)
+            heard_again(page, "the game's sound")
+            played = []
+
+            def hidden_a_second_then_interrupted():
+                # Hidden, the worklet plays on, fed as it reports, not by the page's timers,
+                # which the browser slows; after a second of it, the page is interrupted as a
+                # phone's is when it is put away.
+                if page.evaluate("document.visibilityState") != "hidden":
+                    return False
+                played.append(page.evaluate("zodiAudio.played"))
+                if played[-1] < played[0] + 44100:
+                    return False
+                return page.evaluate(SUSPEND) == "suspended"
+            page.behind_another_tab(hidden_a_second_then_interrupted,
+                                    "a second played hidden, then interrupted")
+            self.assertEqual(page.evaluate("document.visibilityState"), "visible")
+            # Shown again, the sound goes on with no tap.
+            page.wait_for(lambda: page.evaluate("Module.SDL2.audioContext.state") == "running",
+                          "the audio context running again")
+            heard_again(page, "the game's sound again")
 
 
 # The page as a phone lays it out: where the canvas is, the turn hint, the scroll and zoom.

@@ -1,11 +1,11 @@
 """The browser build in Firefox (Gecko, headless, over WebDriver BiDi) and in WebKit (WebKitGTK's
 MiniBrowser over WebDriver), beside test_web's Chromium (scripts/web.sh --test runs it after
 test_web, on build-web/): the page waits for the player's click, which starts the intro with
-its sound, heard from the browser's own sound server; a key skips the intro, a click on "Zodi Vod
-Odido" starts a game, a held button drains its energy, a key ends it, the menu comes back, and
-Esc there ends the program and the page says so; and nothing on the page throws. Each engine's
-results are under its own name: Firefox, WebKit. Not part of ./test: it needs the emscripten
-build."""
+its sound, through the page's audio worklet, heard from the browser's own sound server; a key
+skips the intro, a click on "Zodi Vod Odido" starts a game, a held button drains its energy, a
+key ends it, the menu comes back, and Esc there ends the program and the page says so; and
+nothing on the page throws. Each engine's results are under its own name: Firefox, WebKit. Not
+part of ./test: it needs the emscripten build."""
 
 import contextlib
 import unittest
@@ -47,6 +47,17 @@ class Scenarios:
 
             # What the game gives the browser, and what the browser plays.
             start_the_intro_with_sound(self, page)
+            navigate.wait_for_recorded_sound(page.heard, "the intro's music from the speakers")
+
+    def test_the_sound_goes_through_the_pages_audio_worklet_to_the_speakers(self):
+        with self.page("worklet") as page:
+            start_the_intro_with_sound(self, page)
+            self.assertTrue(page.evaluate("zodiAudio.node instanceof AudioWorkletNode"))
+            self.assertFalse(page.evaluate("!!Module.SDL2.audio"), "SDL's output opened")
+            # The worklet plays on, as it reports, and the sound server hears it.
+            played = page.evaluate("zodiAudio.played")
+            page.wait_for(lambda: page.evaluate("zodiAudio.played") >= played + 44100,
+                          "a second more played by the worklet")
             navigate.wait_for_recorded_sound(page.heard, "the intro's music from the speakers")
 
     def test_a_game_by_the_mouse_ended_by_a_key_and_the_program_by_esc(self):

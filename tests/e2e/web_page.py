@@ -102,6 +102,77 @@ WATCH_FRAMES = """(() => {
 })()"""
 
 
+# Taps what the page's audio worklet gives the audio graph (web/audio.js's node): an audio
+# worklet processor of the tap's own, between that node and the context's destination, passes it
+# on and posts, four render quanta at a time, each quantum's context time, its high-frequency
+# energy (sum of squared first differences of left plus right over two) in chunks of a few
+# samples, and its peak. window.zodiTap keeps the peak, and where asked each quantum as the
+# page's clock and the context's time when it came, its own time and its energies
+# (tap_worklet).
+# Resolves once the tap is in place.
+TAP_WORKLET = """(async () => {
+  const processor = `
+    class Tap extends AudioWorkletProcessor {
+      constructor() { super(); this.last = 0; this.batch = []; }
+      process(inputs, outputs) {
+        const output = outputs[0];
+        const length = output[0].length;
+        const input = inputs[0];
+        const left = input.length > 0 ? input[0] : new Float32Array(length);
+        const right = input.length > 1 ? input[1] : left;
+        output[0].set(left);
+        if (output.length > 1)
+          output[1].set(right);
+        const energies = [];
+        let previous = this.last, peak = 0;
+        for (let start = 0; start < length; start += %(chunk)d) {
+          let total = 0;
+          for (let i = start; i < Math.min(length, start + %(chunk)d); i++) {
+            const mono = (left[i] + right[i]) / 2;
+            total += (mono - previous) * (mono - previous);
+            previous = mono;
+            peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
+          }
+          energies.push(total);
+        }
+        this.last = previous;
+        this.batch.push([currentTime, energies, peak]);
+        if (this.batch.length === 4) {
+          this.port.postMessage(this.batch);
+          this.batch = [];
+        }
+        return true;
+      }
+    }
+    registerProcessor('zodi-tap', Tap);`;
+  const context = zodiAudio.context;
+  await context.audioWorklet.addModule(
+    URL.createObjectURL(new Blob([processor], { type: 'application/javascript' })));
+  const tap = new AudioWorkletNode(context, 'zodi-tap', {
+    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2] });
+  const heard = window.zodiTap = { quanta: [], peak: 0, messages: 0 };
+  tap.port.onmessage = (event) => {
+    const now = performance.now();
+    const current = context.currentTime;
+    heard.messages++;
+    for (const [time, energies, peak] of event.data) {
+      heard.peak = Math.max(heard.peak, peak);
+      if (%(keep)s)
+        heard.quanta.push([now, current, time, energies]);
+    }
+  };
+  zodiAudio.node.disconnect();
+  zodiAudio.node.connect(tap);
+  tap.connect(context.destination);
+})()"""
+
+
+def tap_worklet(chunk=16, keep=False):
+    """TAP_WORKLET's script, with energies in chunks of `chunk` samples, each quantum kept when
+    `keep`."""
+    return TAP_WORKLET % {"chunk": chunk, "keep": "true" if keep else "false"}
+
+
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       ".wasm": "application/wasm", ".js": "text/javascript"}

@@ -58,6 +58,7 @@ add_executable(sound_tests
     ${CMAKE_CURRENT_LIST_DIR}/sound_device_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_load_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound_mixer_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound_rewind_test.cpp
 )
 target_link_libraries(sound_tests PRIVATE zodi_sound GTest::gtest_main)
 target_compile_definitions(sound_tests PRIVATE SOUND_FIXTURES="${SOUND_FIXTURES}")

@@ -2,7 +2,7 @@
 
 // Every call a platform provides, in one list: a port reads this header, writes
 // platform_<platform>.cpp with all of it (and sound/sound_<platform>.cpp with the sound layer's
-// two), and lists its canvas backends. Linux's is platform_linux.cpp (X and Wayland), Windows'
+// own), and lists its canvas backends. Linux's is platform_linux.cpp (X and Wayland), Windows'
 // platform_windows.cpp, the browser's platform_web.cpp; what Windows and the browser do the same
 // way, through SDL's own way or by doing nothing where Linux has a way of its own, is
 // platform_sdl.cpp, which both build as well (src/shell/sources.cmake picks the files).
@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,6 +65,21 @@ void quiet_sound_driver_messages();
 // page has none without cross-origin isolation. By FSOUND_Init, for the output keeper, and by
 // startup, which opens the output on a thread of its own where there may be one.
 bool output_threads_available();
+// The platform's own output, where it has one besides SDL's: it plays a queue of frames that the
+// main thread mixes ahead of it and gives it, and tells how far it has played (the page's audio
+// worklet). True when it opened; false where there is none, and SDL's output serves. Once it is
+// open the platform calls sound_feed_queued_output (sound_internal.h) whenever it has played on.
+// By FSOUND_Init, before SDL's output is tried.
+bool open_queued_output();
+// The frame of the mix that the queued output plays now, as near as it can tell (it may be
+// beyond the frames given, where it has run dry). By the sound layer, under its mix lock.
+uint64_t queued_output_position();
+// Gives the queued output `count` frames of S16 stereo to play from frame `first` of the mix on,
+// in place of whatever it holds from there: frames it has played already are left out. By the
+// sound layer, under its mix lock.
+void queue_output_frames(const int16_t *frames, int count, uint64_t first);
+// Stops and closes the queued output. By the sound layer's close, and at exit.
+void close_queued_output();
 
 // The desktop: within the window code and its canvas
 

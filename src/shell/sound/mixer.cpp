@@ -146,7 +146,9 @@ void mix_voices(Voice *voices, int voice_count, int sfx_volume, const int16_t *s
             }
             continue;
         }
-        std::array<int32_t, 2 * mix_chunk_frames> sums{};
+        // Only the frames of this piece are cleared: the queued output mixes in pieces of a block.
+        std::array<int32_t, 2 * mix_chunk_frames> sums;
+        std::fill_n(sums.data(), 2 * frames, 0);
         for (int v = 0; v < voice_count; ++v) {
             if (voices[v].sample)
                 add_voice(&voices[v], sums.data(), frames);

@@ -15,6 +15,7 @@
 #include <new>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -48,6 +49,31 @@ std::array<int16_t, 2 * mix_chunk_frames> song_frames; // the song's piece of th
 Limiter limiter;
 uint64_t frames_mixed = 0;
 
+// The mix's past, while it is kept (sound_keep_past), for a rewind: the voices and the limiter
+// right after the last change of what plays, and at each block boundary mixed since.
+struct PastState {
+    uint64_t frame = 0;  // of the mix, where this state held
+    uint64_t change = 0; // the change it follows
+    std::array<Voice, max_channels> voices;
+    Limiter limiter;
+};
+constexpr int past_blocks = past_frames / past_block_frames;
+static_assert(past_frames % past_block_frames == 0);
+bool keeping_past = false;
+std::vector<PastState> past; // past_blocks of them, each in the place of its block's number
+PastState change_point;      // right after the last change
+uint64_t changes = 0;        // changes of what plays since the past has been kept
+// The song's frames by frame of the mix, in a ring: those of ring_song from song_origin, where
+// its decoding began, to song_until, in blocks of past_block_frames.
+constexpr int song_ring_frames = past_frames + 4 * past_block_frames;
+std::vector<int16_t> song_ring;
+const FMUSIC_MODULE *ring_song = nullptr;
+uint64_t song_origin = 0;
+uint64_t song_until = 0;
+// Whether the output is the platform's queue (open_queued_output), which the main thread feeds.
+bool queued = false;
+std::vector<int16_t> queued_frames; // the frames being given to it
+
 // How often the output keeper looks at the device, and how often it tries to open a lost one.
 // Seldom: each look wakes a thread, and a lost output may take a few seconds to come back.
 constexpr std::chrono::milliseconds keeper_poll{500};
@@ -68,22 +94,144 @@ bool running = false;
 bool exit_hook_entered = false;
 int last_error = FMOD_ERR_NONE;
 
+PastState state_now() {
+    PastState state;
+    state.frame = frames_mixed;
+    state.change = changes;
+    state.voices = voices;
+    state.limiter = limiter;
+    return state;
+}
+
+// Copies `frames` frames of the song's ring from frame `from` of the mix on into `out`.
+void read_ring(uint64_t from, int16_t *out, int frames) {
+    const int at = static_cast<int>(from % song_ring_frames);
+    const int first = std::min(frames, song_ring_frames - at);
+    std::copy_n(song_ring.data() + 2 * at, 2 * first, out);
+    std::copy_n(song_ring.data(), 2 * (frames - first), out + 2 * first);
+}
+
+// The song's frames from frame `from` of the mix on, `frames` of them (at most a block), out of
+// the ring: decoded only where they have not been yet, so that a mix again after a rewind hears
+// the song as it was. Every block is decoded whole from the song's start, wherever the mixes that
+// ask for it begin and end.
+const int16_t *kept_song_frames(uint64_t from, int frames) {
+    if (ring_song != playing_song) {
+        ring_song = playing_song;
+        song_origin = from;
+        song_until = from;
+    }
+    while (song_until < from + static_cast<uint64_t>(frames)) {
+        std::array<int16_t, 2 * past_block_frames> block;
+        render_song(playing_song->module, block.data(), past_block_frames);
+        const int at = static_cast<int>(song_until % song_ring_frames);
+        const int first = std::min(past_block_frames, song_ring_frames - at);
+        std::copy_n(block.data(), 2 * first, song_ring.data() + 2 * at);
+        std::copy_n(block.data() + 2 * first, 2 * (past_block_frames - first), song_ring.data());
+        song_until += past_block_frames;
+    }
+    read_ring(from, song_frames.data(), frames);
+    return song_frames.data();
+}
+
 // Fills `frames` frames of S16 stereo with everything that plays. Under mix_lock.
 void mix_locked(int16_t *out, int frames) {
-    for (int start = 0; start < frames; start += mix_chunk_frames) {
-        const int count = std::min(mix_chunk_frames, frames - start);
+    int done = 0;
+    while (done < frames) {
+        int count = std::min(mix_chunk_frames, frames - done);
+        if (keeping_past) {
+            const int into_block = static_cast<int>(frames_mixed % past_block_frames);
+            if (into_block == 0)
+                past[frames_mixed / past_block_frames % past_blocks] = state_now();
+            count = std::min(count, past_block_frames - into_block);
+        }
         const int16_t *song = nullptr;
         int song_volume = 0;
         if (playing_song) {
-            render_song(playing_song->module, song_frames.data(), count);
-            song = song_frames.data();
+            if (keeping_past) {
+                song = kept_song_frames(frames_mixed, count);
+            } else {
+                render_song(playing_song->module, song_frames.data(), count);
+                song = song_frames.data();
+            }
             song_volume = playing_song->volume;
         }
         mix_voices(voices.data(), channel_count, sfx_volume, song, song_volume, &limiter,
-                   out + 2 * start, count);
+                   out + 2 * done, count);
+        frames_mixed += static_cast<uint64_t>(count);
+        done += count;
     }
-    frames_mixed += static_cast<uint64_t>(frames);
 }
+
+uint64_t rewind_locked(uint64_t frame) {
+    if (!keeping_past)
+        return frames_mixed;
+    // The oldest block whose state is still kept, and the last change: before either the mix
+    // cannot go back.
+    constexpr uint64_t reach = past_frames - past_block_frames;
+    const uint64_t oldest = frames_mixed > reach ? frames_mixed - reach : 0;
+    frame = std::clamp(frame, std::max(oldest, change_point.frame), frames_mixed);
+    if (frame == frames_mixed)
+        return frame;
+    const uint64_t block = frame / past_block_frames * past_block_frames;
+    const PastState *from = &change_point;
+    const PastState &kept = past[block / past_block_frames % past_blocks];
+    if (block > change_point.frame && kept.frame == block && kept.change == changes)
+        from = &kept;
+    voices = from->voices;
+    limiter = from->limiter;
+    frames_mixed = from->frame;
+    // On to the very frame, mixing again what lies between (less than a block).
+    std::array<int16_t, 2 * past_block_frames> unheard;
+    while (frames_mixed < frame) {
+        mix_locked(unheard.data(),
+                   static_cast<int>(std::min<uint64_t>(past_block_frames, frame - frames_mixed)));
+    }
+    return frame;
+}
+
+// Mixes `frames` frames on and gives them to the queued output, in place of what it had queued
+// from there.
+void give_queued_output(int frames) {
+    const uint64_t first = frames_mixed;
+    queued_frames.resize(2 * static_cast<size_t>(frames));
+    mix_locked(queued_frames.data(), frames);
+    queue_output_frames(queued_frames.data(), frames, first);
+}
+
+// The start of a change of what plays, under mix_lock: where the output plays a queue mixed
+// ahead, the mix goes back to the frame it plays now, so that the change is heard at once. Returns
+// how far the mix had gone, for end_change.
+uint64_t begin_change() {
+    const uint64_t mixed = frames_mixed;
+    if (queued)
+        rewind_locked(queued_output_position());
+    return mixed;
+}
+
+// The end of that change: the mix from here is that of what plays now, and the queued output has
+// it again up to where it had been mixed, the change in it.
+void end_change(uint64_t mixed) {
+    if (!keeping_past)
+        return;
+    ++changes;
+    change_point = state_now();
+    if (queued && frames_mixed < mixed)
+        give_queued_output(static_cast<int>(mixed - frames_mixed));
+}
+
+// A change of what plays, for the length of the holder, under mix_lock.
+class Change {
+  public:
+    Change() : mixed_(begin_change()) {}
+    ~Change() { end_change(mixed_); }
+    Change(const Change &) = delete;
+    Change &operator=(const Change &) = delete;
+
+  private:
+    std::lock_guard<std::mutex> hold_{mix_lock};
+    uint64_t mixed_;
+};
 
 void audio_callback(void *, Uint8 *stream, int length) {
     std::lock_guard<std::mutex> hold(mix_lock);
@@ -134,6 +282,10 @@ void keep_output() {
 }
 
 void close_device() {
+    if (queued) {
+        close_queued_output();
+        queued = false;
+    }
     if (keeper) {
         {
             std::lock_guard<std::mutex> hold(keeper_lock);
@@ -186,9 +338,12 @@ void start_channels(int channels) {
 }
 
 void stop_song(FMUSIC_MODULE *song) {
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     if (playing_song == song)
         playing_song = nullptr;
+    // A song made later in its place is another.
+    if (ring_song == song)
+        ring_song = nullptr;
 }
 
 } // namespace
@@ -197,6 +352,17 @@ int FSOUND_Init(int rate, int channels, unsigned) {
     // The focus flag needs nothing: the output never depends on a window.
     if (!can_start(rate, channels))
         return 0;
+    if (open_queued_output()) {
+        if (!exit_hook_entered) {
+            std::atexit(close_device_at_exit);
+            exit_hook_entered = true;
+        }
+        start_channels(channels);
+        sound_keep_past();
+        std::lock_guard<std::mutex> hold(mix_lock);
+        queued = true;
+        return 1;
+    }
     quiet_sound_driver_messages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return fail(FMOD_ERR_INIT);
@@ -223,7 +389,7 @@ int FSOUND_GetError() {
 }
 
 void FSOUND_SetSFXMasterVolume(int volume) {
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     sfx_volume = std::clamp(volume, 0, max_volume);
 }
 
@@ -250,7 +416,7 @@ void FSOUND_Sample_Free(FSOUND_SAMPLE *sample) {
     if (!sample)
         return;
     {
-        std::lock_guard<std::mutex> hold(mix_lock);
+        const Change change;
         for (Voice &voice : voices) {
             if (voice.sample == sample)
                 voice = Voice{};
@@ -268,7 +434,7 @@ int FSOUND_PlaySound(int channel, FSOUND_SAMPLE *sample) {
         last_error = FMOD_ERR_INVALID_PARAM;
         return -1;
     }
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     for (int slot = 0; slot < channel_count; ++slot) {
         if (voices[slot].sample)
             continue;
@@ -286,7 +452,7 @@ bool FSOUND_StopSound(int channel) {
         return false;
     const int slot = channel & handle_slot_mask;
     const int generation = channel >> handle_slot_bits;
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     if (slot >= channel_count || !voices[slot].sample || generations[slot] != generation)
         return false;
     voices[slot] = Voice{};
@@ -326,16 +492,18 @@ bool FMUSIC_PlaySong(FMUSIC_MODULE *song) {
         last_error = FMOD_ERR_UNINITIALIZED;
         return false;
     }
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     openmpt_module_set_position_seconds(song->module, 0.0);
     playing_song = song;
+    // Its frames are decoded again from its start.
+    ring_song = nullptr;
     return true;
 }
 
 bool FMUSIC_SetMasterVolume(FMUSIC_MODULE *song, int volume) {
     if (!song)
         return false;
-    std::lock_guard<std::mutex> hold(mix_lock);
+    const Change change;
     song->volume = std::clamp(volume, 0, max_volume);
     return true;
 }
@@ -377,10 +545,39 @@ void sound_close() {
     sfx_volume = max_volume;
     playing_song = nullptr;
     frames_mixed = 0;
+    keeping_past = false;
+    past.clear();
+    song_ring.clear();
+    ring_song = nullptr;
     running = false;
 }
 
 uint64_t sound_frames_mixed() {
     std::lock_guard<std::mutex> hold(mix_lock);
     return frames_mixed;
+}
+
+void sound_keep_past() {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    keeping_past = true;
+    past.assign(past_blocks, PastState{});
+    song_ring.assign(2 * static_cast<size_t>(song_ring_frames), int16_t{0});
+    ring_song = nullptr;
+    changes = 0;
+    change_point = state_now();
+}
+
+uint64_t sound_rewind(uint64_t frame) {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    return rewind_locked(frame);
+}
+
+void sound_feed_queued_output() {
+    std::lock_guard<std::mutex> hold(mix_lock);
+    if (!queued)
+        return;
+    const uint64_t played = std::min(queued_output_position(), frames_mixed);
+    const uint64_t wanted = played + queued_ahead_frames;
+    if (frames_mixed < wanted)
+        give_queued_output(static_cast<int>(wanted - frames_mixed));
 }

@@ -2,8 +2,9 @@
 
 // The game's sound library: one-shot and looping samples on 32 software channels, and
 // tracker songs. Every call comes from the main thread (FSOUND_Init may come from a thread that
-// start-up waits for, before any other call); the mixing runs on the audio device's own thread, so
-// started sounds and songs play on by themselves. When the output goes away (a device unplugged,
+// start-up waits for, before any other call); the mixing runs on the audio device's own thread (in
+// the browser, on the main thread ahead of the page's audio worklet, whenever it has played on),
+// so started sounds and songs play on by themselves. When the output goes away (a device unplugged,
 // the sound server stopped) they play on unheard, and are heard again, where they would be, once
 // the output can be opened again.
 

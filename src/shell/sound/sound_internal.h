@@ -87,5 +87,33 @@ void sound_capture(int16_t *out, int frames);
 // start the library again. The game never closes it.
 void sound_close();
 // Frames mixed since the library started, by the device (also while it is lost) or by
-// sound_capture.
+// sound_capture; a rewind takes it back.
 uint64_t sound_frames_mixed();
+
+// Mixing ahead. An output that plays a queue of frames mixed ahead of it on the main thread (the
+// page's audio worklet) would play a sound started now only after all that is queued. Instead the
+// mix goes back to the frame the output is about to play and mixes again from there, the sound in
+// it, in place of what was queued: the mix is a function of what plays since the last change of
+// it and of the frames since, so the frames from the rewind on are those that a mix straight
+// through would have given with the change made at that frame.
+//
+// The state of the voices and the limiter is kept at every past_block_frames of the mix since the
+// last change, for past_frames back; the song's frames in a ring over as many, decoded in blocks
+// of past_block_frames from the song's start, so that a rewind reads them again rather than
+// decoding the song twice.
+constexpr int past_block_frames = 256;
+constexpr int past_frames = 64 * past_block_frames; // about 370 ms
+// Keeps the mix's past from now on, until sound_close. Called by the queued output when it opens,
+// and by tests.
+void sound_keep_past();
+// Takes the mix back to `frame`, but never before the last change of what plays, nor further back
+// than past_frames, nor beyond the frames mixed: the next frames mixed are those from there, the
+// voices, the limiter and the song where they were then. Returns the frame it went back to. Only
+// while the past is kept.
+uint64_t sound_rewind(uint64_t frame);
+// Frames of the mix that the queued output is given ahead of what it has played: enough for a
+// main thread held up for a long frame or a collection of garbage.
+constexpr int queued_ahead_frames = output_rate / 10;
+// Tops up the queued output to queued_ahead_frames ahead of where it plays. The platform calls it
+// whenever the output has moved on.
+void sound_feed_queued_output();
