@@ -2,21 +2,25 @@
 gzipped; how soon the intro is on the canvas after navigation, the start click given as soon
 as the page can take it, and on an emulated phone after a tap; the frames a second of a game,
 and side by side in Chromium, Firefox and WebKit; the time from a press to the beam's sound
-leaving the page; the page's audio worklet's underruns over a game, as it plays and with the
+leaving the page, in each engine, and in Firefox and WebKit also to its sound reaching their
+sound server; the page's audio worklet's underruns over a game, as it plays and with the
 page's main thread held up; and Lighthouse's performance score. Each page in a fresh headless
 Chromium with an empty profile (or a fresh Firefox or WebKit, tests/e2e/web_engines.py), as on a
 first visit, served from 127.0.0.1.
 
 The benchmark ends with status 1 when fewer than MIN_MEASURED presses show the beam's sound, a
 sound comes before its press, or the tap that times the sound missed a quantum or saw the
-context's clock stray on the page: better no figure than a wrong one. It ends with an error when
+page's clock against the context's (at the freshest reading of the context's) stray: better no
+figure than a wrong one; in Firefox and WebKit such a figure is left out with why. It ends with an error when
 the page plays through SDL rather than its audio worklet, or the underruns' runs did not hold the
 page up or play the game's sound as asked.
 
-Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON
+Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON [press-to-sound]
+(with press-to-sound, only the press to sound in each engine)
 with ZODI_LIGHTHOUSE naming Lighthouse's cli/index.js (without it, or where it is missing, the
 score is left out with a note)."""
 
+import array
 import base64
 import functools
 import gzip
@@ -54,6 +58,8 @@ PRESS_SECONDS = 0.15
 PRESS_SPACING = 0.8
 PRESS_SPREAD = 0.2
 AIM = (320, 150)
+# The presses begin this many seconds into the game, once its start sound has played out.
+START_SOUND_SECONDS = 3
 # The output's high-frequency energy is noted in chunks of CHUNK samples (0.36 ms: an onset is
 # taken as its chunk's first sample). The beam's onset is the first chunk after the press
 # ONSET_RATIO times above the median over BASELINE_MS before it (and at least a tenth of the
@@ -286,15 +292,41 @@ def noise_for_the_beam():
             return f.read(), lead, rms
 
 
+# The page's clock against the context's: the lower envelope of (page clock - context time) over
+# the tap's messages within CLOCK_WINDOW_MS either side. The context's time as the page's thread
+# reads it is that of the last quanta its audio thread handed over, which Firefox and WebKit
+# hand over in bursts of several quanta: it is never ahead of the audio thread, often behind by
+# up to a burst, and the freshest reading is the envelope's.
+CLOCK_WINDOW_MS = 1000
+
+
+def clock_offsets(quanta):
+    """For each of the tap's quanta, the page's clock less the context's time (ms) at the
+    freshest of the tap's messages within CLOCK_WINDOW_MS of its own."""
+    messages = sorted({(now, now - current * 1000) for now, current, _, _ in quanta})
+    envelope = {}
+    first = 0
+    for now, _ in messages:
+        while messages[first][0] < now - CLOCK_WINDOW_MS:
+            first += 1
+        last = first
+        best = messages[first][1]
+        while last < len(messages) and messages[last][0] <= now + CLOCK_WINDOW_MS:
+            best = min(best, messages[last][1])
+            last += 1
+        envelope[now] = best
+    return [envelope[now] for now, _, _, _ in quanta]
+
+
 def chunk_times(quanta, rate, device_ms):
-    """Each noted chunk of the worklet's output as (quantum, energy, leaving ms): the page's
-    clock when the tap's message came plus how far from the context's time then the chunk's first
-    sample was rendered, plus the device's latencies."""
+    """Each noted chunk of the worklet's output as (quantum, energy, leaving ms): its first
+    sample's context time on the page's clock (clock_offsets), plus the device's latencies."""
     chunks = []
-    for index, (now, current, rendered, energies) in enumerate(quanta):
+    for index, ((_, _, rendered, energies), offset) in enumerate(zip(quanta,
+                                                                      clock_offsets(quanta))):
         for k, energy in enumerate(energies):
-            ahead = (rendered + k * CHUNK / rate - current) * 1000
-            chunks.append((index, energy, now + ahead + device_ms))
+            chunks.append((index, energy, (rendered + k * CHUNK / rate) * 1000 + offset +
+                           device_ms))
     return chunks
 
 
@@ -318,17 +350,25 @@ def sound_onset(quanta, chunks, pressed, expected_energy):
 
 
 def clock_spread(quanta):
-    """How far the page's clock against the context's moved between the tap's messages: the
-    5th to 95th percentile of their difference, in ms."""
-    offsets = sorted(now - current * 1000 for now, current, _, _ in quanta)
+    """How far the page's clock against the context's (clock_offsets) moved over the tap's
+    quanta: the 5th to 95th percentile, in ms."""
+    offsets = sorted(clock_offsets(quanta))
     return percentile(offsets, 0.95) - percentile(offsets, 0.05)
+
+
+def clock_lag(quanta):
+    """How far behind its freshest the context's time was when the page read it at the tap's
+    messages: the median and the most, in ms."""
+    lags = [now - current * 1000 - offset
+            for (now, current, _, _), offset in zip(quanta, clock_offsets(quanta))]
+    return {"median": statistics.median(lags), "max": max(lags)}
 
 
 def untrusted_tap(quanta, rate):
     """Why the tap's quanta cannot be trusted to time the sound, or None: a quantum missed (the
     tap's context times are not one quantum apart), or the page's clock against the context's
-    moving about by more than a quantum and a half between the tap's messages (the context's time
-    on the page's thread does not follow its audio thread)."""
+    (at its freshest) moving by more than a quantum and a half over the presses: the two clocks
+    do not keep the same time."""
     step = QUANTUM / rate
     gaps = [b[2] - a[2] for a, b in zip(quanta, quanta[1:]) if abs(b[2] - a[2] - step) > 1e-6]
     if gaps:
@@ -337,6 +377,93 @@ def untrusted_tap(quanta, rate):
     if spread > 1.5 * step * 1000:
         return "the page's clock against the context's moved by %.1f ms" % spread
     return None
+
+
+# The worklet's underruns so far, and its quiet gaps (quanta it could not fill after silence),
+# noted at each step of press_to_sound's way to the game.
+UNDERRUNS_SO_FAR = "[zodiAudio.underruns, zodiAudio.quietGaps]"
+# The page's clock against the host's: the tightest of HOST_CLOCK_READS readings of
+# performance.now() between two readings of the host's clock.
+HOST_CLOCK_READS = 20
+# The page's clock in Firefox and WebKit moves in whole milliseconds.
+PAGE_CLOCK_STEP_MS = 1.0
+
+
+def record_the_sink(page):
+    """A recording of what the engine's sound server plays, each read stamped with the host's
+    clock, as bench/press_to_sound.py records the native game's."""
+    from press_to_sound import RecordedServer as TimedRecording
+    recording = TimedRecording(page.sound.folder)
+    recording.record()
+    return recording
+
+
+def host_clock(page):
+    """The host's monotonic clock (ns) at the page's clock's zero, and how far off it may be
+    (ms): half the shortest round trip of a reading of the page's clock."""
+    best = None
+    for _ in range(HOST_CLOCK_READS):
+        before = time.monotonic_ns()
+        now = page.evaluate("performance.now()")
+        after = time.monotonic_ns()
+        if best is None or after - before < best[1]:
+            best = ((before + after) / 2 - now * 1e6, after - before)
+    return {"zero_ns": best[0], "within_ms": best[1] / 2e6 + PAGE_CLOCK_STEP_MS}
+
+
+def heard_at_the_server(recording, stream, clocks, pressed, sent, lead, noise_rms):
+    """From each press (its DOM timeStamp, on the host's clock by `clocks`, read before and
+    after the presses) to the beam's noise in the recording of the engine's sound server,
+    found and timed as bench/press_to_sound.py finds and times it; and from the moment each
+    press was sent (`sent`, the host's clock before the driver's input action) to the DOM's
+    press. With why it cannot be trusted, or None."""
+    from press_to_sound import WINDOW, sound_onset as recorded_onset
+    left, right = recording.frames()
+    if not left:
+        return {"untrusted": "nothing recorded"}
+    mono = array.array("i", ((a + b) // 2 for a, b in zip(left, right)))
+    whole = recording.offset_ns(len(left) // 2, span_seconds=len(left) / AUDIO_RATE)
+
+    def frame_at(ns, offset=whole):
+        return int(round((ns - offset) * AUDIO_RATE / 1e9))
+
+    def time_of(frame):
+        return recording.offset_ns(frame) + frame * 1e9 / AUDIO_RATE
+
+    zero = statistics.mean(c["zero_ns"] for c in clocks)
+    expected = 2 * WINDOW * noise_rms * noise_rms
+    per_press = []
+    for dom_ms, sent_ns in zip(pressed, sent):
+        at_ns = zero + dom_ms * 1e6
+        at = frame_at(at_ns, recording.offset_ns(frame_at(at_ns)))
+        onset = recorded_onset(mono, at - int(EARLY_MS * AUDIO_RATE / 1000), expected)
+        per_press.append({
+            "delivered_ms": (at_ns - sent_ns) / 1e6,
+            "sound_ms": None if onset is None else (time_of(onset - lead) - at_ns) / 1e6})
+    first, end = frame_at(zero + pressed[0] * 1e6), frame_at(zero + pressed[-1] * 1e6)
+    jumps = recording.offset_jumps(max(0, first), min(len(left), end))
+    moved = abs(clocks[1]["zero_ns"] - clocks[0]["zero_ns"]) / 1e6
+    within = clocks[0]["within_ms"] + clocks[1]["within_ms"]
+    measured = [p["sound_ms"] for p in per_press if p["sound_ms"] is not None]
+    early = [s for s in measured if s < 0]
+    why = []
+    if len(measured) < MIN_MEASURED or early:
+        why.append("%d of %d presses heard (need %d), %d before its press" % (
+            len(measured), len(per_press), MIN_MEASURED, len(early)))
+    if moved > within:
+        why.append("the page's clock against the host's moved by %.1f ms (within %.1f ms)" %
+                   (moved, within))
+    if jumps:
+        why.append("the recording's clock jumped %d times (%s)" % (len(jumps), jumps[:3]))
+    result = {"per_press": per_press, "measured": len(measured), "stream": stream,
+              "page_clock_within_ms": max(c["within_ms"] for c in clocks),
+              "page_clock_moved_ms": moved, "untrusted": "; ".join(why) or None}
+    for key in ("sound_ms", "delivered_ms"):
+        values = [p[key] for p in per_press if p[key] is not None]
+        if values:
+            result[key] = {"median": statistics.median(values), "min": min(values),
+                           "max": max(values), "p90": percentile(values, 0.9)}
+    return result
 
 
 def press_to_sound(folder, engine=None):
@@ -348,12 +475,15 @@ def press_to_sound(folder, engine=None):
     earlier). Sound: a tap (web_page.TAP_WORKLET) between the game's audio worklet and the
     context's destination notes each render quantum's context time and the high-frequency energy
     of its output in chunks of CHUNK samples; a chunk is rendered at the page's clock when the
-    tap's message came + (its context time + its place / the rate - the context's currentTime
-    then), and leaves the graph the device's baseLatency + outputLatency later. The noise's own
+    context's time of its first sample + the page's clock less the context's time at the freshest
+    of the tap's messages within CLOCK_WINDOW_MS (clock_offsets), and leaves the graph the
+    device's baseLatency + outputLatency later. The noise's own
     lead of decoded frames is taken off. For each press also the page's part (press to the onset
     rendered), the device's part (the rest), and the first frame put on the canvas after the
     press; and the worklet's underruns over the presses. In headless Chromium, or in another
-    engine (a name of web_engines.ENGINES), whose watchers go in once the page has loaded."""
+    engine (a name of web_engines.ENGINES), whose watchers go in once the page has loaded; there
+    the engine's sound server is recorded too, for each press's sound as the server has it
+    (heard_at_the_server). With the worklet's underruns so far at each step of the way."""
     noise, lead, noise_rms = noise_for_the_beam()
     # A chunk's high-frequency energy as the mix plays the noise at full volume, in the floats
     # of Web Audio: white noise's first differences carry twice its power.
@@ -364,7 +494,11 @@ def press_to_sound(folder, engine=None):
         page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_PRESSES)
     else:
         page = ENGINES[engine]("bench-press-to-sound", folder=folder)
+    recording = None
+    stages = {}
     with page:
+        if engine is not None:
+            recording = record_the_sink(page)
         page.open()
         if engine is not None:
             page.evaluate(WATCH_FRAMES)
@@ -372,8 +506,11 @@ def press_to_sound(folder, engine=None):
         page.evaluate(PUT_NOISE % base64.b64encode(noise).decode())
         page.start_click()
         navigate.wait_for_named(page, "intro")
+        stages["intro"] = page.evaluate(UNDERRUNS_SO_FAR)
         navigate.leave_for_menu(page)
+        stages["menu"] = page.evaluate(UNDERRUNS_SO_FAR)
         navigate.choose_game(page)
+        stages["game"] = page.evaluate(UNDERRUNS_SO_FAR)
         if page.evaluate("FS.readFile('/bzzt.mp2').length") != len(noise):
             raise RuntimeError("the page's bzzt.mp2 is not the noise")
         page.wait_for(lambda: page.evaluate("zodiAudio.context.state") == "running",
@@ -381,20 +518,26 @@ def press_to_sound(folder, engine=None):
         if not page.evaluate("!!zodiAudio.node"):
             raise RuntimeError("the page plays its sound through SDL, not its audio worklet")
         page.evaluate(tap_worklet(CHUNK, keep=True))
+        stages["tap"] = page.evaluate(UNDERRUNS_SO_FAR)
         page.move(*AIM)
         navigate.wait_for_full_energy(page)
-        navigate.wait_for_countdown(page, 1)
+        # The game's start sound (a voice, 1.9 s, with a hiss of its own) has played out.
+        navigate.wait_for_countdown(page, START_SOUND_SECONDS)
         # A baseline of sound before the first press.
         page.wait_for(lambda: page.evaluate("zodiTap.quanta.length") * QUANTUM * 1000 /
                       AUDIO_RATE > 2 * BASELINE_MS, "the sound noted")
         page.evaluate("zodiPresses.pointerdown.length = zodiPresses.mousedown.length = 0")
         underruns_before, late_before = page.evaluate("[zodiAudio.underruns, zodiAudio.late]")
+        stages["presses"] = page.evaluate(UNDERRUNS_SO_FAR)
+        clocks = [host_clock(page)]
+        sent = []
         spread = random.Random(1)
         next_press = time.monotonic()
         for _ in range(PRESSES):
             while time.monotonic() < next_press:
                 time.sleep(0.005)
             next_press += PRESS_SPACING + spread.uniform(0, PRESS_SPREAD)
+            sent.append(time.monotonic_ns())
             page.hold(PRESS_SECONDS)
         last = page.evaluate("performance.now()")
         page.wait_for(lambda: page.evaluate("zodiTap.quanta.at(-1)[0]") >
@@ -411,6 +554,12 @@ def press_to_sound(folder, engine=None):
             "(() => { const c = zodiAudio.context; return { sample_rate: c.sampleRate, "
             "base_latency_ms: c.baseLatency * 1000, output_latency_ms: c.outputLatency * 1000 "
             "}; })()")
+        if recording is not None:
+            clocks.append(host_clock(page))
+            # The sound after the last press has reached the server.
+            time.sleep(ONSET_TIMEOUT_MS / 1000)
+            stream = recording.stream_latency()
+            recording.stop()
 
     if len(downs[0]) != PRESSES or len(downs[1]) != PRESSES:
         raise RuntimeError("%d presses given, the page saw %d pointerdown and %d mousedown" %
@@ -447,7 +596,8 @@ def press_to_sound(folder, engine=None):
         "tap_message_interval_max_ms": max(intervals),
         "underruns": underruns, "late": late, "late_visit": late_visit,
         "late_frames_max": late_frames,
-        "clock_spread_ms": clock_spread(quanta), "untrusted": untrusted_tap(quanta, rate),
+        "clock_spread_ms": clock_spread(quanta), "context_time_lag_ms": clock_lag(quanta),
+        "untrusted": untrusted_tap(quanta, rate), "underruns_by_stage": stages,
         "per_press": per_press,
     }
     for key in ("sound_ms", "page_ms", "graph_ms", "frame_ms"):
@@ -455,6 +605,10 @@ def press_to_sound(folder, engine=None):
         if values:
             result[key] = {"median": statistics.median(values), "min": min(values),
                            "max": max(values), "p90": percentile(values, 0.9)}
+    if recording is not None:
+        result["heard"] = heard_at_the_server(recording, stream, clocks,
+                                              [min(p, m) for p, m in zip(*downs)], sent, lead,
+                                              noise_rms)
     return result
 
 
@@ -557,15 +711,14 @@ def refusal(sound):
 
 
 def press_to_sound_elsewhere(folder, engine):
-    """press_to_sound in another engine, or why it gives no figure there."""
+    """press_to_sound in another engine, with why its figure on the page's clocks cannot be
+    trusted there ("refused", or None), and its figure heard at the sound server ("heard", with
+    its own "untrusted")."""
     try:
         sound = press_to_sound(folder, engine)
     except RuntimeError as error:
         return {"refused": str(error)}
-    why = refusal(sound)
-    if why:
-        return {"refused": why, "sound_ms": sound.get("sound_ms")}
-    return sound
+    return {"refused": refusal(sound), **sound}
 
 
 def percentile(values, share):
@@ -575,6 +728,8 @@ def percentile(values, share):
 
 def main():
     folder, output = sys.argv[1], sys.argv[2]
+    if sys.argv[3:] == ["press-to-sound"]:
+        return press_to_sound_alone(folder, output)
     figures = {"sizes": sizes(folder)}
     loads = [one_load(folder) for _ in range(LOADS)]
     figures["loads"] = loads
@@ -603,8 +758,8 @@ def main():
         sys.exit("web_figures: " + why)
     figures["underruns"] = {"game": underruns_over_a_game(folder, False),
                             "held_up": underruns_over_a_game(folder, True)}
-    # The same presses in Firefox and WebKit (tests/e2e/web_engines.py), as far as their clocks
-    # let the tap time them.
+    # The same presses in Firefox and WebKit (tests/e2e/web_engines.py): on the page's clocks, and
+    # as their sound servers hear them.
     figures["press_to_sound_engines"] = {engine: press_to_sound_elsewhere(folder, engine)
                                          for engine in ENGINES}
     figures["lighthouse"] = lighthouse(folder)
@@ -617,7 +772,37 @@ def main():
                       "press_to_sound": {key: sound[key] for key in sound
                                          if key != "per_press"},
                       "underruns": figures["underruns"],
+                      "press_to_sound_engines": engines_summary(
+                          figures["press_to_sound_engines"]),
                       "lighthouse": figures["lighthouse"]}, indent=2))
+
+
+def engines_summary(engines):
+    """press_to_sound_elsewhere's figures by engine, without the presses one by one."""
+    return {engine: {**{key: sound[key] for key in sound if key not in ("per_press", "heard")},
+                     "heard": {key: value for key, value in sound.get("heard", {}).items()
+                               if key != "per_press"}}
+            for engine, sound in engines.items()}
+
+
+def press_to_sound_alone(folder, output):
+    """The press to sound of each engine alone, into OUTPUT_JSON, with the machine's load."""
+    sound = press_to_sound(folder)
+    figures = {"load_average_before": os.getloadavg(), "press_to_sound": sound,
+               "press_to_sound_engines": {engine: press_to_sound_elsewhere(folder, engine)
+                                          for engine in ENGINES},
+               "load_average_after": os.getloadavg()}
+    with open(output, "w") as f:
+        json.dump(figures, f, indent=2)
+    print(json.dumps({"press_to_sound": {key: sound[key] for key in sound
+                                         if key != "per_press"},
+                      "press_to_sound_engines": engines_summary(
+                          figures["press_to_sound_engines"]),
+                      "load_average": [figures["load_average_before"],
+                                       figures["load_average_after"]]}, indent=2))
+    why = refusal(sound)
+    if why:
+        sys.exit("web_figures: " + why)
 
 
 if __name__ == "__main__":

@@ -11,8 +11,12 @@ class FrameQueue {
   constructor() {
     this.pieces = []; // { from, left, right }, in order
     this.played = 0; // frames of the mix played, or passed over while it ran dry
-    this.started = false; // frames have come: a quantum without any is now a gap
-    this.underruns = 0; // quanta that it could not fill
+    // Whether the frames it played last were silence (or it played none yet): a quantum that it
+    // cannot fill then (the page busy starting the game, or loading between its screens) only
+    // holds back what comes next, where after sound it is a gap that the player hears.
+    this.quiet = true;
+    this.underruns = 0; // quanta that it could not fill after sound
+    this.quietGaps = 0; // quanta that it could not fill after silence
     this.late = 0; // posts that came after their first frame had played
     this.lateFrames = 0; // the most frames such a post came late by
   }
@@ -28,7 +32,6 @@ class FrameQueue {
   // heard from the frame that plays now, on the same frame of the mix as it would have been.
   // A post beyond the end of the queue is taken to follow it.
   put(from, left, right) {
-    this.started = true;
     from = Math.min(from, this.end());
     let skip = 0;
     if (from < this.played) {
@@ -54,7 +57,7 @@ class FrameQueue {
   }
 
   // Fills the output's channels with the next frames; silence for what it has not, which
-  // counts as an underrun once frames have come.
+  // counts as an underrun where it follows sound.
   take(left, right) {
     let filled = 0;
     while (filled < left.length && this.pieces.length > 0) {
@@ -68,13 +71,26 @@ class FrameQueue {
       if (this.played >= piece.from + piece.left.length)
         this.pieces.shift();
     }
+    if (filled > 0)
+      this.quiet = !sounds(left, filled) && !sounds(right, filled);
     if (filled < left.length) {
       left.fill(0, filled);
       right.fill(0, filled);
-      if (this.started)
+      if (this.quiet)
+        this.quietGaps++;
+      else
         this.underruns++;
     }
   }
+}
+
+// Whether any of the first `count` samples of `channel` is not silence.
+function sounds(channel, count) {
+  for (let i = 0; i < count; i++) {
+    if (channel[i] !== 0)
+      return true;
+  }
+  return false;
 }
 
 // The processor reports every few quanta (a quantum is 128 frames, 2.9 ms), and at once when it
@@ -105,7 +121,8 @@ if (typeof registerProcessor === 'function') {
         // The frame of the context after this quantum, against which the page reckons where the
         // mix plays by the context's clock.
         this.port.postMessage({ played: this.queue.played, frame: currentFrame + channels[0].length,
-                                underruns: this.queue.underruns, late: this.queue.late,
+                                underruns: this.queue.underruns,
+                                quietGaps: this.queue.quietGaps, late: this.queue.late,
                                 lateFrames: this.queue.lateFrames });
       }
       return !this.closed;

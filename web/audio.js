@@ -13,11 +13,13 @@ window.zodiAudio = (() => {
     node: null, // the worklet's node, while the game plays through it
     loaded: false, // whether the worklet's module is ready
     // The worklet's last report: frames of the mix played by then, the context's frame then,
-    // the quanta it could not fill so far (underruns), and the posts that came after their first
+    // the quanta it could not fill so far after sound (underruns) and after silence, which only
+    // held back what came next (quietGaps), and the posts that came after their first
     // frame had played, with the most frames one came late by.
     played: 0,
     frame: 0,
     underruns: 0,
+    quietGaps: 0,
     late: 0,
     lateFrames: 0,
     reports: 0,
@@ -80,6 +82,7 @@ window.zodiAudio = (() => {
     audio.played = report.played;
     audio.frame = report.frame;
     audio.underruns = report.underruns;
+    audio.quietGaps = report.quietGaps;
     audio.late = report.late;
     audio.lateFrames = report.lateFrames;
     audio.reports++;

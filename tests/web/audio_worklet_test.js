@@ -1,7 +1,7 @@
 // The page's audio worklet's queue (web/audio-worklet.js), run by node: frames posted from a
 // frame of the mix on take the place of those queued from there, a post that comes late is heard
-// from the frame that plays, and a quantum that the queue cannot fill is an underrun once frames
-// have come.
+// from the frame that plays, and a quantum that the queue cannot fill is an underrun after sound
+// (after silence, a quiet gap).
 'use strict';
 const assert = require('node:assert');
 const path = require('node:path');
@@ -84,10 +84,11 @@ test('a post that comes late plays on from the frame that plays, on the same fra
   assert.strictEqual(queue.underruns, 1);
 });
 
-test('a quantum it cannot fill is an underrun once frames have come, not before', () => {
+test('a quantum it cannot fill after sound is an underrun, its frames still to come', () => {
   const queue = new FrameQueue();
   assert.deepStrictEqual(play(queue, 256), new Array(256).fill(0));
   assert.strictEqual(queue.underruns, 0, 'before the first post');
+  assert.strictEqual(queue.quietGaps, 2, 'before the first post');
   queue.put(0, ...frames(0, 200));
   const heard = play(queue, 256);
   assert.deepStrictEqual(heard, range(0, 200).concat(new Array(56).fill(0)));
@@ -96,6 +97,35 @@ test('a quantum it cannot fill is an underrun once frames have come, not before'
   queue.put(200, ...frames(200, 128));
   assert.deepStrictEqual(play(queue, 128), range(200, 128));
   assert.strictEqual(queue.underruns, 1);
+});
+
+test('running dry is an underrun after sound, a quiet gap after silence', () => {
+  const silence = (count) => [new Float32Array(count), new Float32Array(count)];
+  const cases = [
+    // name, the posts played one after another before the queue runs dry, whether it runs dry
+    // after sound
+    ['nothing posted', [], false],
+    ['silence alone', [silence(300)], false],
+    ['silence, then sound', [silence(300), frames(300, 100)], true],
+    ['sound on the right alone', [[new Float32Array(100), new Float32Array(100).fill(0.5)]], true],
+    ['sound, then silence', [frames(1, 100), silence(300)], false],
+    ['sound that ends the quantum before', [silence(200), frames(200, 56)], true],
+  ];
+  for (const [name, posts, afterSound] of cases) {
+    const queue = new FrameQueue();
+    let count = 0;
+    for (const [left, right] of posts) {
+      queue.put(count, left, right);
+      count += left.length;
+    }
+    // The quanta that the posts fill whole, then one that they cannot fill, then one with none.
+    const quanta = Math.floor(count / 128);
+    play(queue, 128 * quanta);
+    assert.deepStrictEqual([queue.underruns, queue.quietGaps], [0, 0], name + ': with frames');
+    queue.take(new Float32Array(128), new Float32Array(128));
+    queue.take(new Float32Array(128), new Float32Array(128));
+    assert.deepStrictEqual([queue.underruns, queue.quietGaps], afterSound ? [2, 0] : [0, 2], name);
+  }
 });
 
 test('a post beyond the end of the queue follows it', () => {
