@@ -24,7 +24,14 @@ window.zodiAudio = (() => {
     lateFrames: 0,
     reports: 0,
     given: 0, // the frame after the last one posted
+    // Frames that a mix again starts beyond where this thread reckons the worklet is: as many as
+    // a post that came late missed by, forgotten by half over some ten seconds. Where the audio
+    // thread renders far ahead of what it reports (WebKitGTK's, by up to 80 ms), more of the
+    // sounds started are then heard from their start rather than without their first frames.
+    lead: 0,
   };
+  const LEAD_KEPT_PER_REPORT = 0.9992;
+  const LEAD_MOST = 4096;
 
   function resume() {
     const context = audio.context;
@@ -79,6 +86,10 @@ window.zodiAudio = (() => {
   };
 
   function heard(report) {
+    audio.heardAt = performance.now();
+    audio.lead = report.late > audio.late
+      ? Math.min(LEAD_MOST, Math.max(audio.lead, report.lastLateFrames))
+      : audio.lead * LEAD_KEPT_PER_REPORT;
     audio.played = report.played;
     audio.frame = report.frame;
     audio.underruns = report.underruns;
@@ -101,14 +112,21 @@ window.zodiAudio = (() => {
     node.connect(context.destination);
     audio.node = node;
     audio.frame = Math.round(context.currentTime * rate);
+    audio.heardAt = performance.now();
     return true;
   };
 
-  // The frame of the mix that plays now: the last report moved on by the context's clock.
+  // The frame of the mix that plays now: the last report moved on by the context's clock, or by
+  // the page's since the report came, whichever is further. Where the audio thread hands its
+  // time over in bursts (Firefox, WebKit), the context's clock as this thread reads it lags by up
+  // to a burst: a mix again from there would come after its first frames had played, and the
+  // start of a sound would be lost.
   audio.position = () => {
     const context = audio.context;
-    const elapsed = Math.round(context.currentTime * context.sampleRate) - audio.frame;
-    return audio.played + Math.max(0, elapsed);
+    const rate = context.sampleRate;
+    const byContext = Math.round(context.currentTime * rate) - audio.frame;
+    const byPage = Math.round((performance.now() - audio.heardAt) * rate / 1000);
+    return audio.played + Math.max(0, byContext, byPage) + Math.round(audio.lead);
   };
 
   // Frames of the mix from `first` on (`samples`, S16 stereo interleaved), in place of those
