@@ -20,6 +20,10 @@ endif()
 set(zodi_sdl_platforms windows web)
 
 set(zodi_sound_platform_sources ${CMAKE_CURRENT_LIST_DIR}/sound/sound_${zodi_platform}.cpp)
+# The platforms whose sound has SDL's device alone, with no queue of the platform's own.
+if(NOT zodi_platform STREQUAL web)
+    list(APPEND zodi_sound_platform_sources ${CMAKE_CURRENT_LIST_DIR}/sound/sound_device_output.cpp)
+endif()
 set(zodi_shell_platform_sources ${CMAKE_CURRENT_LIST_DIR}/platform/platform_${zodi_platform}.cpp)
 if(zodi_platform IN_LIST zodi_sdl_platforms)
     list(APPEND zodi_shell_platform_sources ${CMAKE_CURRENT_LIST_DIR}/platform/platform_sdl.cpp)

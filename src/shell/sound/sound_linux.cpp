@@ -27,16 +27,3 @@ void quiet_sound_driver_messages() {
 bool output_threads_available() {
     return true;
 }
-
-// SDL's output is the only one: the device's thread mixes as it plays.
-bool open_queued_output() {
-    return false;
-}
-
-uint64_t queued_output_position() {
-    return 0;
-}
-
-void queue_output_frames(const int16_t *, int, uint64_t) {}
-
-void close_queued_output() {}
