@@ -117,6 +117,24 @@ def full_screen_entered(element="fullscreenElement"):
             "history.state.fullscreen)".format(element))
 
 
+def click_full_screen_button(page):
+    page.click_page(*page.evaluate(
+        "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
+        " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+
+
+def full_screen_and_back(test, page, element="fullscreenElement"):
+    """The full-screen button, then the back gesture: full screen left, the page and its menu
+    still there."""
+    click_full_screen_button(page)
+    page.wait_for(lambda: page.evaluate(full_screen_entered(element)), "full screen")
+    address = page.evaluate("location.href")
+    page.evaluate("history.back()")
+    page.wait_for(lambda: page.evaluate("!document." + element), "full screen left")
+    test.assertEqual(page.evaluate("location.href"), address)
+    page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
+
+
 class Browser(unittest.TestCase):
     def test_the_game_waits_for_a_click_then_plays_the_intro_with_sound(self):
         with Page("intro") as page:
@@ -253,21 +271,9 @@ class Browser(unittest.TestCase):
     def test_full_screen_keeps_esc_for_the_game_and_back_leaves_full_screen_not_the_page(self):
         with Page("fullscreen") as page:
             to_menu(page)
-            page.click_page(*page.evaluate(
-                "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
-                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
-            page.wait_for(lambda: page.evaluate(full_screen_entered()),
-                          "full screen")
-            address = page.evaluate("location.href")
-            page.evaluate("history.back()")
-            page.wait_for(lambda: page.evaluate("!document.fullscreenElement"),
-                          "full screen left")
-            self.assertEqual(page.evaluate("location.href"), address)
-            page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
+            full_screen_and_back(self, page)
             # In full screen again, Esc is the game's: the menu ends the program.
-            page.click_page(*page.evaluate(
-                "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
-                " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
+            click_full_screen_button(page)
             page.wait_for(lambda: page.evaluate("!!document.fullscreenElement"), "full screen")
             page.key("Escape")
             page.wait_for(lambda: page.evaluate("!document.getElementById('ended').hidden"),
@@ -317,12 +323,6 @@ def uncaught(page):
              event["params"]["type"] == "error")]
 
 
-def click_full_screen_button(page):
-    page.click_page(*page.evaluate(
-        "(() => { const r = document.getElementById('fullscreen').getBoundingClientRect();"
-        " return [r.x + r.width / 2, r.y + r.height / 2]; })()"))
-
-
 class WithoutFullScreen(unittest.TestCase):
     def test_where_the_page_cannot_go_full_screen_it_has_no_button_and_the_game_plays(self):
         for name, script in NO_FULL_SCREEN.items():
@@ -341,15 +341,7 @@ class WithoutFullScreen(unittest.TestCase):
         with Page("prefixed-full-screen") as page:
             page.call("Page.addScriptToEvaluateOnNewDocument", source=PREFIXED_FULL_SCREEN_ONLY)
             to_menu(page)
-            click_full_screen_button(page)
-            page.wait_for(lambda: page.evaluate(full_screen_entered("webkitFullscreenElement")),
-                          "full screen")
-            address = page.evaluate("location.href")
-            page.evaluate("history.back()")
-            page.wait_for(lambda: page.evaluate("!document.webkitFullscreenElement"),
-                          "full screen left")
-            self.assertEqual(page.evaluate("location.href"), address)
-            page.wait_for_screen("menu-after-back", screens.is_menu, timeout=5)
+            full_screen_and_back(self, page, "webkitFullscreenElement")
             self.assertEqual(uncaught(page), [])
 
 
