@@ -309,6 +309,22 @@ class Screen:
 
 # -- the recording
 
+def recording_timeline(recording, left, right):
+    """A recording's samples, mono, with its two clocks' conversions: frame_at(ns[, offset]), the
+    frame recorded at a moment of the host's clock (the offset a first guess from the middle of
+    the recording, or a moment's own), and time_of(frame), the moment a frame was recorded."""
+    mono = array.array("i", ((a + b) // 2 for a, b in zip(left, right)))
+    middle = recording.offset_ns(len(left) // 2, span_seconds=len(left) / AUDIO_RATE)
+
+    def frame_at(ns, offset=middle):
+        return int(round((ns - offset) * AUDIO_RATE / 1e9))
+
+    def time_of(frame):
+        return recording.offset_ns(frame) + frame * 1e9 / AUDIO_RATE
+
+    return mono, frame_at, time_of
+
+
 def high_energy(mono, start, end):
     """Sum of squared first differences in windows of WINDOW frames from `start` to `end`."""
     energies = []
@@ -443,15 +459,7 @@ def measure():
             server.stop()
 
     left, right = server.frames()
-    mono = array.array("i", ((a + b) // 2 for a, b in zip(left, right)))
-    # A first guess from the middle of the recording, then each press's own.
-    middle = server.offset_ns(len(left) // 2, span_seconds=len(left) / AUDIO_RATE)
-
-    def frame_at(ns, offset=middle):
-        return int(round((ns - offset) * AUDIO_RATE / 1e9))
-
-    def time_of(frame):
-        return server.offset_ns(frame) + frame * 1e9 / AUDIO_RATE
+    mono, frame_at, time_of = recording_timeline(server, left, right)
 
     per_press = []
     for press in presses:

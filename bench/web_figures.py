@@ -20,7 +20,6 @@ Usage: web_figures.py BUILD_WEB_FOLDER OUTPUT_JSON [press-to-sound]
 with ZODI_LIGHTHOUSE naming Lighthouse's cli/index.js (without it, or where it is missing, the
 score is left out with a note)."""
 
-import array
 import base64
 import functools
 import gzip
@@ -417,18 +416,11 @@ def heard_at_the_server(recording, stream, clocks, pressed, sent, lead, noise_rm
     found and timed as bench/press_to_sound.py finds and times it; and from the moment each
     press was sent (`sent`, the host's clock before the driver's input action) to the DOM's
     press. With why it cannot be trusted, or None."""
-    from press_to_sound import WINDOW, sound_onset as recorded_onset
+    from press_to_sound import WINDOW, recording_timeline, sound_onset as recorded_onset
     left, right = recording.frames()
     if not left:
         return {"untrusted": "nothing recorded"}
-    mono = array.array("i", ((a + b) // 2 for a, b in zip(left, right)))
-    whole = recording.offset_ns(len(left) // 2, span_seconds=len(left) / AUDIO_RATE)
-
-    def frame_at(ns, offset=whole):
-        return int(round((ns - offset) * AUDIO_RATE / 1e9))
-
-    def time_of(frame):
-        return recording.offset_ns(frame) + frame * 1e9 / AUDIO_RATE
+    mono, frame_at, time_of = recording_timeline(recording, left, right)
 
     zero = statistics.mean(c["zero_ns"] for c in clocks)
     expected = 2 * WINDOW * noise_rms * noise_rms
