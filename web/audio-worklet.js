@@ -19,7 +19,6 @@ class FrameQueue {
     this.quietGaps = 0; // quanta that it could not fill after silence
     this.late = 0; // posts that came after their first frame had played
     this.lateFrames = 0; // the most frames such a post came late by
-    this.lastLateFrames = 0; // and the frames the last one came late by
   }
 
   // The frame after the last one queued.
@@ -39,7 +38,6 @@ class FrameQueue {
       skip = Math.min(this.played - from, left.length);
       this.late++;
       this.lateFrames = Math.max(this.lateFrames, this.played - from);
-      this.lastLateFrames = this.played - from;
       from = this.played;
     }
     while (this.pieces.length > 0) {
@@ -125,8 +123,7 @@ if (typeof registerProcessor === 'function') {
         this.port.postMessage({ played: this.queue.played, frame: currentFrame + channels[0].length,
                                 underruns: this.queue.underruns,
                                 quietGaps: this.queue.quietGaps, late: this.queue.late,
-                                lateFrames: this.queue.lateFrames,
-                                lastLateFrames: this.queue.lastLateFrames });
+                                lateFrames: this.queue.lateFrames });
       }
       return !this.closed;
     }

@@ -24,14 +24,7 @@ window.zodiAudio = (() => {
     lateFrames: 0,
     reports: 0,
     given: 0, // the frame after the last one posted
-    // Frames that a mix again starts beyond where this thread reckons the worklet is: as many as
-    // a post that came late missed by, forgotten by half over some ten seconds. Where the audio
-    // thread renders far ahead of what it reports (WebKitGTK's, by up to 80 ms), more of the
-    // sounds started are then heard from their start rather than without their first frames.
-    lead: 0,
   };
-  const LEAD_KEPT_PER_REPORT = 0.9992;
-  const LEAD_MOST = 4096;
 
   function resume() {
     const context = audio.context;
@@ -87,9 +80,6 @@ window.zodiAudio = (() => {
 
   function heard(report) {
     audio.heardAt = performance.now();
-    audio.lead = report.late > audio.late
-      ? Math.min(LEAD_MOST, Math.max(audio.lead, report.lastLateFrames))
-      : audio.lead * LEAD_KEPT_PER_REPORT;
     audio.played = report.played;
     audio.frame = report.frame;
     audio.underruns = report.underruns;
@@ -126,7 +116,7 @@ window.zodiAudio = (() => {
     const rate = context.sampleRate;
     const byContext = Math.round(context.currentTime * rate) - audio.frame;
     const byPage = Math.round((performance.now() - audio.heardAt) * rate / 1000);
-    return audio.played + Math.max(0, byContext, byPage) + Math.round(audio.lead);
+    return audio.played + Math.max(0, byContext, byPage);
   };
 
   // Frames of the mix from `first` on (`samples`, S16 stereo interleaved), in place of those

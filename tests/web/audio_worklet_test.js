@@ -78,7 +78,6 @@ test('a post that comes late plays on from the frame that plays, on the same fra
   assert.deepStrictEqual(play(queue, 256), range(256, 256, 1));
   assert.strictEqual(queue.late, 1);
   assert.strictEqual(queue.lateFrames, 56);
-  assert.strictEqual(queue.lastLateFrames, 56);
   // One that has gone by whole leaves nothing: the rest is silence, and an underrun.
   queue.put(100, ...frames(100, 50, 2));
   assert.deepStrictEqual(play(queue, 128), new Array(128).fill(0));
